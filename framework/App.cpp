@@ -1,0 +1,162 @@
+#include "App.h"
+
+#include "Canvas.h"
+#include "Clock.h"
+#include "LcdDevice.h"
+#include "Page.h"
+#include "SysException.h"
+
+#include <objbase.h>
+
+namespace Tiravo {
+namespace {
+
+App* theApp = nullptr;
+
+constexpr int64_t transitionFrameMs = 16;
+
+}  // namespace
+
+ComApartment::ComApartment() {
+    if (FAILED(CoInitialize(nullptr)))
+        throw SysException(L"Cannot initialise COM library", L"Tiravo Init Error");
+}
+
+ComApartment::~ComApartment() { CoUninitialize(); }
+
+App* App::current() { return theApp; }
+
+App::App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t frameIntervalMs)
+    : instance(instance), frameInterval(frameIntervalMs), name(std::move(name)), iconResource(iconResource) {
+    idleButtons = std::make_unique<ButtonState>();
+
+    device = std::make_unique<LcdDevice>();
+    if (!device->init()) {
+        device->shutdown();
+        device.reset();
+        lcdMode = false;
+    }
+
+    // Pages make their surfaces in their constructors, so GDI+ must be up
+    // before any page exists.
+    canvas = std::make_unique<Canvas>();
+    theApp = this;
+}
+
+App::~App() {
+    // Pages first: the canvas shuts GDI+ down, and page surfaces are GDI+.
+    while (!pages.empty()) pages.pop_front();
+    canvas.reset();
+    if (device) {
+        device->shutdown();
+        device.reset();
+    }
+    if (theApp == this) theApp = nullptr;
+}
+
+void App::setMainPage(Page* page) {
+    std::unique_ptr<Page> owned(page);
+    mainPage = page;
+    if (!page) throw SysException(L"Main page empty", L"Tiravo Init Error");
+    page->loadResources(canvas.get());
+    pages.push_back(std::move(owned));
+    page->onActivate();
+    activePage = page;
+}
+
+void App::addPage(Page* page, bool atFront) {
+    if (atFront)
+        pages.emplace_front(page);
+    else
+        pages.emplace_back(page);
+}
+
+Page* App::findPage(const std::wstring& pageName) const {
+    for (const auto& page : pages)
+        if (page->getName() == pageName) return page.get();
+    return nullptr;
+}
+
+const ButtonState* App::frameButtons() const { return device ? device->buttons() : idleButtons.get(); }
+
+void App::pumpMessages(bool& running) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            running = false;
+            return;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+void App::run() {
+    if (!activePage) throw SysException(L"Main page not created or activated", L"Tiravo Init Error");
+    for (auto& page : pages) page->loadResources(canvas.get());
+
+    Clock& time = clock();
+    bool running = true;
+    while (running) {
+        frameTimeStale = false;
+        int64_t start = time.nowMs();
+        if (device) device->poll();
+        if (!lcdMode) pumpMessages(running);
+
+        // Iterate by position: a page's update may switch pages, and a page
+        // made active earlier in this frame draws in this frame.
+        for (auto& page : pages) {
+            bool isActive = page.get() == activePage;
+            if (!page->update(isActive, frameButtons())) {
+                running = false;
+                break;
+            }
+            if (isActive) page->draw(canvas.get(), frameButtons());
+        }
+
+        Gdiplus::Bitmap* previousSurface = nullptr;
+        float progress = 0.0f;
+        int32_t type = 3;
+        if (transitioning) {
+            transitionProgress += 0.1f;
+            if (transitionProgress > 1.0f) {
+                transitionProgress = 1.0f;
+                transitioning = false;
+            }
+            previousSurface = previousPage ? previousPage->getSurface() : nullptr;
+            progress = transitionProgress;
+            type = transitionType;
+        }
+        canvas->compose(activePage->getSurface(), previousSurface, progress, type);
+
+        if (lcdMode)
+            device->setBackground(canvas->toLcdPixels());
+        else if (window)
+            InvalidateRect(window, nullptr, FALSE);
+        if (device) device->update();
+
+        int64_t end = time.nowMs();
+        int64_t reference = frameTimeStale ? end : start;
+        int64_t interval = transitioning ? transitionFrameMs : frameInterval;
+        int64_t wait = reference + interval - end;
+        if (wait > 0) time.sleepMs(wait);
+    }
+}
+
+void App::switchPage(Page* next, int32_t type) {
+    // Nothing to show without a page: keep the current one.
+    if (!next) return;
+    Page* left = activePage;
+    previousPage = left;
+    activePage = next;
+    transitionType = type;
+    transitioning = true;
+    transitionProgress = transitionProgress < 1.0f ? 1.0f - transitionProgress : 0.0f;
+    if (left) left->onDeactivate();
+    // Buttons still held from the press that caused the switch count as held,
+    // not pressed, on the new page.
+    if (device) device->poll();
+    next->onActivate();
+}
+
+}  // namespace Tiravo

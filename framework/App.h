@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ButtonState.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include <windows.h>
+
+namespace Tiravo {
+
+class Canvas;
+class LcdDevice;
+class Page;
+
+// Keeps COM initialised on this thread for the life of the owner.
+class ComApartment {
+public:
+    ComApartment();  // throws SysException when COM cannot be initialised
+    ~ComApartment();
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+};
+
+// The application base: one per process. Owns the LCD device, the canvas and
+// every registered page, and runs the frame loop.
+class App {
+public:
+    App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t frameIntervalMs);
+    virtual ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Menu commands from 32772 on (About, Settings, ...).
+    virtual void onMenuCommand(int32_t id) = 0;
+
+    // Registers the first page and activates it; takes ownership.
+    void setMainPage(Page* page);
+    // Registers a further page; takes ownership.
+    void addPage(Page* page, bool atFront);
+    // The frame loop; returns when the program is to end.
+    void run();
+    void switchPage(Page* next, int32_t type);
+
+    Page* findPage(const std::wstring& name) const;
+    Page* getMainPage() const { return mainPage; }
+    std::wstring getName() const { return name; }
+    HINSTANCE getInstance() const { return instance; }
+    HWND getWindow() const { return window; }
+    bool isLcdMode() const { return lcdMode; }
+    Canvas* getCanvas() const { return canvas.get(); }
+    float getTransitionProgress() const { return transitionProgress; }
+    bool isTransitioning() const { return transitioning; }
+
+    // A command ran inside the message pump (perhaps a modal dialog): the
+    // frame's sleep then counts from its end.
+    void markFrameTimeStale() { frameTimeStale = true; }
+
+    // The one application object, for the window procedure.
+    static App* current();
+
+private:
+    const ButtonState* frameButtons() const;
+    void pumpMessages(bool& running);
+
+    ComApartment com;
+    bool frameTimeStale = false;
+    std::unique_ptr<LcdDevice> device;
+    std::unique_ptr<ButtonState> idleButtons;
+    HINSTANCE instance;
+    std::unique_ptr<Canvas> canvas;
+    int64_t frameInterval;
+    bool lcdMode = true;
+    HWND window = nullptr;
+    std::wstring name;
+    LPCWSTR iconResource;
+    Page* mainPage = nullptr;
+    Page* activePage = nullptr;
+    Page* previousPage = nullptr;
+    std::list<std::unique_ptr<Page>> pages;
+    int32_t transitionType = 3;
+    float transitionProgress = 1.0f;
+    bool transitioning = false;
+};
+
+}  // namespace Tiravo

@@ -1,0 +1,82 @@
+#include "LcdDevice.h"
+
+#include "ScopedWin.h"
+
+#include <string>
+
+namespace Tiravo {
+namespace {
+
+constexpr wchar_t sdkKey[] =
+    L"SOFTWARE\\Classes\\CLSID\\{D0E790A5-01A7-49AE-AE0B-E986BDD0C21B}\\ServerBinary";
+constexpr int colourLcd = 2;
+
+// The SDK library path from the registry; empty when the key or value is
+// missing or not text.
+std::wstring sdkLibraryPath() {
+    UniqueKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, sdkKey, 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
+    // 520 bytes of value, plus room for a terminator the value may lack.
+    wchar_t buffer[261] = {};
+    DWORD type = 0;
+    DWORD size = 520;
+    if (RegQueryValueExW(key.get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+        ERROR_SUCCESS)
+        return {};
+    if (type != REG_SZ && type != REG_EXPAND_SZ) return {};
+    buffer[size / sizeof(wchar_t)] = L'\0';
+    return buffer;
+}
+
+template <typename Fn>
+Fn entryPoint(HMODULE library, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+}  // namespace
+
+const int LcdDevice::buttonCodes[ButtonCount] = {0x1000, 0x0200, 0x2000, 0x0100, 0x4000, 0x0400, 0x0800};
+
+bool LcdDevice::init() {
+    std::wstring path = sdkLibraryPath();
+    if (path.empty()) return false;
+    // The library stays loaded until the process ends: the SDK may keep
+    // threads of its own running after shutdown.
+    HMODULE library = LoadLibraryW(path.c_str());
+    if (!library) return false;
+    lcdInit = entryPoint<InitFn>(library, "LogiLcdInit");
+    if (!lcdInit) return false;
+    lcdIsButtonPressed = entryPoint<IsButtonPressedFn>(library, "LogiLcdIsButtonPressed");
+    lcdSetBackground = entryPoint<SetBackgroundFn>(library, "LogiLcdColorSetBackground");
+    lcdUpdate = entryPoint<VoidFn>(library, "LogiLcdUpdate");
+    lcdShutdown = entryPoint<VoidFn>(library, "LogiLcdShutdown");
+
+    wchar_t name[] = L"Pendravine";
+    connected = lcdInit(name, colourLcd);
+    return connected;
+}
+
+void LcdDevice::poll() {
+    // The block is 14 plain bytes: seven pressed flags, then seven held flags.
+    uint8_t* pressed = reinterpret_cast<uint8_t*>(&state);
+    uint8_t* held = pressed + ButtonCount;
+    for (int i = 0; i < ButtonCount; ++i) {
+        bool down = lcdIsButtonPressed && lcdIsButtonPressed(buttonCodes[i]);
+        pressed[i] = down && !held[i];
+        held[i] = down;
+    }
+}
+
+void LcdDevice::setBackground(std::unique_ptr<BYTE[]> pixels) {
+    if (lcdSetBackground) lcdSetBackground(pixels.get());
+}
+
+void LcdDevice::update() {
+    if (lcdUpdate) lcdUpdate();
+}
+
+void LcdDevice::shutdown() {
+    if (connected && lcdShutdown) lcdShutdown();
+}
+
+}  // namespace Tiravo

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ButtonState.h"
+
+#include <memory>
+
+#include <windows.h>
+
+namespace Tiravo {
+
+// The G19 colour LCD, reached through the LCD SDK library named in the
+// registry and loaded at run time.
+class LcdDevice {
+public:
+    LcdDevice() = default;
+    LcdDevice(const LcdDevice&) = delete;
+    LcdDevice& operator=(const LcdDevice&) = delete;
+
+    // Finds and loads the SDK, then opens the colour LCD; false selects
+    // preview mode.
+    bool init();
+    // Reads the seven buttons; pressed flags are rising edges between polls.
+    void poll();
+    const ButtonState* buttons() const { return &state; }
+    // Hands the 320 x 240 picture to the LCD; the device frees it.
+    void setBackground(std::unique_ptr<BYTE[]> pixels);
+    void update();
+    void shutdown();
+
+    bool isConnected() const { return connected; }
+
+    // SDK button codes in ButtonState order.
+    static const int buttonCodes[ButtonCount];
+
+private:
+    using InitFn = bool(__cdecl*)(wchar_t* friendlyName, int lcdType);
+    using IsButtonPressedFn = bool(__cdecl*)(int button);
+    using SetBackgroundFn = bool(__cdecl*)(BYTE* bitmap);
+    using VoidFn = void(__cdecl*)();
+
+    bool connected = false;
+    ButtonState state{};
+
+    // Entry points that the library lacks stay null and their calls do nothing.
+    InitFn lcdInit = nullptr;
+    IsButtonPressedFn lcdIsButtonPressed = nullptr;
+    SetBackgroundFn lcdSetBackground = nullptr;
+    VoidFn lcdUpdate = nullptr;
+    VoidFn lcdShutdown = nullptr;
+};
+
+}  // namespace Tiravo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tiravo {
+
+// Base for work that runs at a fixed interval while driven from a faster loop.
+class RateUpdater {
+public:
+    explicit RateUpdater(int64_t intervalMs) : interval(intervalMs) {}
+    virtual ~RateUpdater() = default;
+
+    // Runs onUpdate when the interval has passed. The schedule advances by
+    // whole intervals, so after a pause each tick runs until it has caught up.
+    void tick();
+
+protected:
+    virtual void onUpdate() = 0;
+
+private:
+    int64_t interval;
+    int64_t lastRun = -1;  // never run
+};
+
+}  // namespace Tiravo

@@ -1,0 +1,34 @@
+#include "TextUtil.h"
+
+#include <windows.h>
+
+namespace Tiravo {
+namespace {
+
+template <typename Text>
+bool digitsOnly(const Text& text, bool allowDot) {
+    if (text.empty()) return false;
+    for (auto c : text) {
+        if (c >= '0' && c <= '9') continue;
+        if (allowDot && c == '.') continue;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isNumber(const std::string& text, bool allowDot) { return digitsOnly(text, allowDot); }
+bool isNumber(const std::wstring& text, bool allowDot) { return digitsOnly(text, allowDot); }
+
+std::wstring toWide(const std::string& text) {
+    if (text.empty()) return {};
+    int length = static_cast<int>(text.size());
+    int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    if (needed <= 0) return {};
+    std::wstring wide(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), needed);
+    return wide;
+}
+
+}  // namespace Tiravo

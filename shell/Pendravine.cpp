@@ -1,0 +1,28 @@
+#include "Pendravine.h"
+
+#include "BringUpPage.h"
+
+namespace {
+
+constexpr int iconId = 300;
+constexpr int64_t frameIntervalMs = 66;
+
+}  // namespace
+
+Pendravine::Pendravine(HINSTANCE instance)
+    : Tiravo::App(instance, L"Pendravine", MAKEINTRESOURCEW(iconId), frameIntervalMs) {
+    setMainPage(new BringUpPage(this));
+}
+
+Pendravine::~Pendravine() = default;
+
+void Pendravine::onMenuCommand(int32_t id) {
+    if (id == aboutCommand) {
+        std::wstring caption = L"About " + getName();
+        MessageBoxW(getWindow(),
+                    L"Pendravine, a statistics display for the G19 keyboard's LCD.\n\n"
+                    L"Pendravine shows stats about your CPU, GPU, audio, email count and time! Run Core Temp in the "
+                    L"background if you want CPU temps (make it start on boot).",
+                    caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    }
+}

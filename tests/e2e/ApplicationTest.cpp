@@ -1,0 +1,120 @@
+// The real program, driven through the LCD emulator.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using testsupport::ChildProcess;
+using testsupport::EmulatorCall;
+using testsupport::EnvVar;
+
+namespace {
+
+class Applet : public testing::Test {
+protected:
+    Applet() { lcd.useEmulator(); }
+
+    std::wstring program() const { return testsupport::binFile(L"Pendravine.exe"); }
+    std::vector<EmulatorCall> calls(const std::string& name) const {
+        std::vector<EmulatorCall> found;
+        for (auto& c : testsupport::readEmulatorLog(dir.file(L"lcd.log")))
+            if (c.call == name) found.push_back(c);
+        return found;
+    }
+    // Waits until the emulator saw the applet open the LCD.
+    bool waitForInit(DWORD timeoutMs) const {
+        for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+            if (!calls("init").empty()) return true;
+            Sleep(50);
+        }
+        return false;
+    }
+
+    testsupport::LcdRegistration lcd;
+    testsupport::TempDir dir{L"e2e"};
+    EnvVar mode{L"LCDEMU_MODE", L"script"};
+    EnvVar init{L"LCDEMU_INIT", L"accept"};
+    EnvVar log{L"LCDEMU_LOG", dir.file(L"lcd.log")};
+};
+
+}  // namespace
+
+TEST_F(Applet, SendsPacedFramesToTheLcdUntilCancel) {
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir.file(L"frames"));
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@40");
+    ChildProcess applet(program(), L"");
+    ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
+
+    auto inits = calls("init");
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_EQ(inits[0].rest, "name=\"Pendravine\" type=2 -> 1");
+
+    // Cancel in frame 40 ends the program after that frame.
+    auto updates = calls("update");
+    ASSERT_EQ(updates.size(), 40u);
+    EXPECT_EQ(calls("setBackground").size(), 40u);
+    EXPECT_EQ(calls("shutdown").size(), 1u);
+
+    auto frames = testsupport::listFiles(dir.file(L"frames"), L"frame-*.bgra");
+    EXPECT_EQ(frames.size(), 40u);
+    for (auto& name : frames) {
+        auto content = testsupport::readFile(dir.file(L"frames\\" + name));
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->size(), 307200u) << testsupport::toUtf8(name);
+    }
+
+    // Near 66 ms apart; the bound only catches a loop that does not pace at
+    // all or stalls, exact pacing is the unit tests' business.
+    std::vector<double> gaps;
+    for (size_t i = 1; i < updates.size(); ++i) gaps.push_back(updates[i].timeMs - updates[i - 1].timeMs);
+    std::sort(gaps.begin(), gaps.end());
+    double median = gaps[gaps.size() / 2];
+    EXPECT_GT(median, 40.0);
+    EXPECT_LT(median, 200.0);
+}
+
+TEST_F(Applet, ASecondInstanceIsRefusedWhileTheFirstRuns) {
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@200");
+    ChildProcess first(program(), L"");
+    ASSERT_TRUE(waitForInit(20000));
+
+    ChildProcess second(program(), L"");
+    HWND box = testsupport::waitForWindow(second.id(), L"Pendravine Error", 20000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(testsupport::messageBoxText(box), L"Pendravine is already running!");
+    testsupport::pressButton(box, IDOK);
+    EXPECT_EQ(second.wait(20000), std::optional<DWORD>(1));
+
+    EXPECT_TRUE(first.running());
+    EXPECT_EQ(first.wait(60000), std::optional<DWORD>(0));
+    EXPECT_EQ(calls("init").size(), 1u) << "the refused instance never opened the LCD";
+}
+
+TEST_F(Applet, DelayHoldsTheLcdBackAndRefusesAnotherStartMeanwhile) {
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@5");
+    double started = testsupport::preciseSystemTimeMs();
+    ChildProcess delayed(program(), L"-delay 2");
+
+    // The mutex exists during the delay.
+    bool locked = false;
+    for (int i = 0; i < 400 && !locked; ++i) {
+        Tiravo::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, L"PENDRAVINE_G19"));
+        locked = static_cast<bool>(mutex);
+        if (!locked) Sleep(25);
+    }
+    ASSERT_TRUE(locked);
+    EXPECT_TRUE(calls("init").empty()) << "still waiting";
+    ChildProcess second(program(), L"");
+    HWND box = testsupport::waitForWindow(second.id(), L"Pendravine Error", 20000);
+    ASSERT_NE(box, nullptr);
+    testsupport::pressButton(box, IDOK);
+    EXPECT_EQ(second.wait(20000), std::optional<DWORD>(1));
+
+    ASSERT_EQ(delayed.wait(60000), std::optional<DWORD>(0));
+    auto inits = calls("init");
+    ASSERT_EQ(inits.size(), 1u);
+    EXPECT_GE(inits[0].timeMs - started, 2000.0);
+}

@@ -1,0 +1,106 @@
+#include "Canvas.h"
+
+#include <gtest/gtest.h>
+
+using namespace Gdiplus;
+
+namespace {
+
+void fill(Bitmap* bitmap, const Color& colour, int x = 0, int y = 0, int w = 320, int h = 240) {
+    Graphics g(bitmap);
+    SolidBrush brush(colour);
+    g.FillRectangle(&brush, x, y, w, h);
+}
+
+struct Bgra {
+    BYTE b, g, r, a;
+};
+
+Bgra pixelAt(const BYTE* pixels, size_t offset) {
+    return {pixels[offset], pixels[offset + 1], pixels[offset + 2], pixels[offset + 3]};
+}
+
+}  // namespace
+
+TEST(LcdPixels, RowsRunTopDownInBgrOrder) {
+    Tiravo::Canvas canvas;
+    Bitmap* b = canvas.getBitmap();
+    fill(b, Color(255, 0, 0, 0));
+    fill(b, Color(255, 10, 20, 30), 0, 0, 1, 1);      // top-left
+    fill(b, Color(255, 40, 50, 60), 319, 0, 1, 1);    // top-right
+    fill(b, Color(255, 70, 80, 90), 0, 239, 1, 1);    // bottom-left
+    fill(b, Color(255, 100, 110, 120), 319, 239, 1, 1);  // bottom-right
+
+    auto pixels = canvas.toLcdPixels();
+    ASSERT_TRUE(pixels);
+    EXPECT_EQ(canvas.getLastStatus(), Ok);
+    struct Corner {
+        size_t offset;
+        BYTE r, g, b;
+    };
+    for (const Corner& c : {Corner{0, 10, 20, 30}, Corner{1276, 40, 50, 60}, Corner{239 * 1280, 70, 80, 90},
+                            Corner{307200 - 4, 100, 110, 120}}) {
+        Bgra p = pixelAt(pixels.get(), c.offset);
+        EXPECT_EQ(p.b, c.b) << c.offset;
+        EXPECT_EQ(p.g, c.g) << c.offset;
+        EXPECT_EQ(p.r, c.r) << c.offset;
+    }
+    // Next to a corner the picture is black again.
+    Bgra inner = pixelAt(pixels.get(), 4);
+    EXPECT_EQ(inner.r + inner.g + inner.b, 0);
+}
+
+TEST(LcdPixels, RedCanvasGivesRedInEveryPixel) {
+    Tiravo::Canvas canvas;
+    fill(canvas.getBitmap(), Color(255, 255, 0, 0));
+    auto pixels = canvas.toLcdPixels();
+    size_t wrong = 0;
+    for (size_t i = 0; i < Tiravo::LcdPixelBytes; i += 4)
+        if (pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 255) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+}
+
+TEST(Compose, WithoutAPreviousSurfaceDrawsCurrentAtOrigin) {
+    Tiravo::Canvas canvas;
+    Bitmap current(320, 240, PixelFormat32bppPARGB);
+    fill(&current, Color(255, 0, 0, 255));
+    fill(&current, Color(255, 0, 255, 0), 0, 0, 1, 1);
+    // Type and progress do not matter without a previous surface.
+    canvas.compose(&current, nullptr, 0.5f, Tiravo::LcdWidth);
+    Color c;
+    canvas.getBitmap()->GetPixel(0, 0, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 0, 255, 0).GetValue());
+    canvas.getBitmap()->GetPixel(319, 239, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 0, 0, 255).GetValue());
+}
+
+TEST(Compose, SlidesBothSurfacesOntoTheCanvas) {
+    Tiravo::Canvas canvas;
+    Bitmap old(320, 240, PixelFormat32bppPARGB), fresh(320, 240, PixelFormat32bppPARGB), last(320, 240,
+                                                                                               PixelFormat32bppPARGB);
+    fill(&old, Color(255, 255, 0, 0));
+    fill(&fresh, Color(255, 0, 255, 0));
+    fill(&last, Color(255, 0, 0, 255));
+    canvas.compose(&last, nullptr, 0.0f, 3);
+
+    // Type 3 at p = 0.4: the new page at y 183, the old one at y -57.
+    canvas.compose(&fresh, &old, 0.4f, 3);
+    Color c;
+    canvas.getBitmap()->GetPixel(10, 182, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 255, 0, 0).GetValue());
+    canvas.getBitmap()->GetPixel(10, 183, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 0, 255, 0).GetValue());
+
+    // Type 0 at p = 0.2: new page x -314 (columns 0..5), old page x 6 onwards.
+    canvas.compose(&last, nullptr, 0.0f, 3);
+    canvas.compose(&fresh, &old, 0.2f, 0);
+    canvas.getBitmap()->GetPixel(5, 100, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 0, 255, 0).GetValue());
+    canvas.getBitmap()->GetPixel(6, 100, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 255, 0, 0).GetValue());
+
+    // Any other type draws both at the origin, the current one on top.
+    canvas.compose(&fresh, &old, 0.5f, 5);
+    canvas.getBitmap()->GetPixel(160, 120, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 0, 255, 0).GetValue());
+}

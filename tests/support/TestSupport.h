@@ -1,0 +1,152 @@
+#pragma once
+// Helpers shared by the tests: files, environment, registry of the test
+// prefix, child processes and the message boxes they show.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ScopedWin.h"
+
+namespace testsupport {
+
+// The folder of the running test program: the applet, the LCD emulator and
+// the stand-ins are built beside it.
+std::wstring binDir();
+std::wstring binFile(const std::wstring& name);
+
+std::wstring toWide(const std::string& utf8);
+std::string toUtf8(const std::wstring& wide);
+
+// A fresh, empty folder under %TEMP%, removed with its contents on destruction.
+class TempDir {
+public:
+    explicit TempDir(const std::wstring& tag);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::wstring& path() const { return path_; }
+    std::wstring file(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+std::optional<std::string> readFile(const std::wstring& path);
+std::vector<std::wstring> listFiles(const std::wstring& dir, const std::wstring& pattern);
+
+// Sets (or, with nullopt, removes) an environment variable and puts the old
+// value back on destruction. Child processes inherit it.
+class EnvVar {
+public:
+    EnvVar(std::wstring name, std::optional<std::wstring> value);
+    ~EnvVar();
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    std::wstring name_;
+    std::optional<std::wstring> old_;
+};
+
+// Remembers a registry value (or that it is absent) and restores it.
+class RegistryValue {
+public:
+    RegistryValue(HKEY root, std::wstring subkey, std::wstring valueName);
+    ~RegistryValue();
+    RegistryValue(const RegistryValue&) = delete;
+    RegistryValue& operator=(const RegistryValue&) = delete;
+
+    void setString(const std::wstring& text);
+    void setRaw(DWORD type, const void* data, DWORD size);
+    void remove();
+
+private:
+    HKEY root_;
+    std::wstring subkey_;
+    std::wstring valueName_;
+    bool existed_ = false;
+    DWORD oldType_ = 0;
+    std::vector<BYTE> oldData_;
+};
+
+// The LCD SDK registration the applet looks up, pointed at a library of the
+// tests' choosing for the life of the object.
+class LcdRegistration {
+public:
+    LcdRegistration();
+    void useLibrary(const std::wstring& path);
+    void useEmulator() { useLibrary(binFile(L"LcdEmulator.dll")); }
+    void remove() { value_.remove(); }
+
+private:
+    RegistryValue value_;
+};
+
+// One call recorded by the LCD emulator's log.
+struct EmulatorCall {
+    double timeMs = 0;
+    std::string call;
+    std::string rest;
+};
+std::vector<EmulatorCall> readEmulatorLog(const std::wstring& path);
+// Milliseconds since 1601 on the clock the emulator logs with.
+double preciseSystemTimeMs();
+
+// A process started for a test; killed on destruction if it still runs.
+class ChildProcess {
+public:
+    ChildProcess(const std::wstring& program, const std::wstring& arguments);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    DWORD id() const { return id_; }
+    bool running() const;
+    // The exit code, or nullopt when it has not ended within the time.
+    std::optional<DWORD> wait(DWORD timeoutMs);
+    void kill();
+
+private:
+    Tiravo::UniqueHandle process_;
+    DWORD id_ = 0;
+};
+
+// A top-level window with this caption, of process pid (0: any process),
+// appearing within the time; null if none did.
+HWND waitForWindow(DWORD pid, const std::wstring& caption, DWORD timeoutMs);
+// The text of a message box.
+std::wstring messageBoxText(HWND box);
+// Presses a dialog button (IDOK, IDCANCEL, ...).
+void pressButton(HWND dialog, int id);
+
+// What a message box showed before a test pressed its button.
+struct SeenBox {
+    std::wstring caption;
+    std::wstring text;
+};
+
+// Watches this process for a message box with a caption from another thread
+// and presses its button, so code under test that shows a box never blocks.
+class BoxWatcher {
+public:
+    BoxWatcher(std::wstring caption, int button = IDOK, DWORD timeoutMs = 20000);
+    ~BoxWatcher();
+    BoxWatcher(const BoxWatcher&) = delete;
+    BoxWatcher& operator=(const BoxWatcher&) = delete;
+    // Waits for the watcher to finish; what it saw, if it saw a box.
+    std::optional<SeenBox> result();
+
+private:
+    static DWORD WINAPI threadMain(void* self);
+    std::wstring caption_;
+    int button_;
+    DWORD timeoutMs_;
+    std::optional<SeenBox> seen_;
+    Tiravo::UniqueHandle thread_;
+};
+
+}  // namespace testsupport

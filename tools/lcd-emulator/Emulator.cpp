@@ -1,0 +1,236 @@
+#include "Emulator.h"
+
+#include "Text.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace LcdEmu {
+namespace {
+
+constexpr uint64_t defaultCaptureLimit = 100000;
+
+struct Settings {
+    bool interactive = true;
+    bool accept = true;
+    std::wstring buttons;
+    std::wstring captureDir;
+    uint64_t captureLimit = defaultCaptureLimit;
+    std::wstring logPath;
+};
+
+std::string badSetting(const wchar_t* name, std::wstring_view value) {
+    return "bad-setting " + toUtf8(name) + "=" + quoted(toUtf8(value));
+}
+
+// A two-valued setting; anything else keeps the default and is reported.
+bool choice(const wchar_t* name, const wchar_t* yes, const wchar_t* no, bool fallback,
+            std::vector<std::string>& notes) {
+    std::wstring raw = environmentVariable(name);
+    std::wstring value = asciiLower(trim(raw));
+    if (value.empty()) return fallback;
+    if (value == yes) return true;
+    if (value == no) return false;
+    notes.push_back(badSetting(name, raw));
+    return fallback;
+}
+
+Settings readSettings(std::vector<std::string>& notes) {
+    Settings s;
+    s.interactive = choice(L"LCDEMU_MODE", L"interactive", L"script", true, notes);
+    s.accept = choice(L"LCDEMU_INIT", L"accept", L"refuse", true, notes);
+    s.buttons = environmentVariable(L"LCDEMU_BUTTONS");
+    s.captureDir = std::wstring(trim(environmentVariable(L"LCDEMU_CAPTURE_DIR")));
+    s.logPath = environmentVariable(L"LCDEMU_LOG");
+
+    std::wstring limit = environmentVariable(L"LCDEMU_CAPTURE_LIMIT");
+    std::wstring_view digits = trim(limit);
+    if (!digits.empty()) {
+        bool ok = digits.size() <= 18;
+        uint64_t value = 0;
+        for (wchar_t c : digits) {
+            if (c < L'0' || c > L'9') ok = false;
+            if (ok) value = value * 10 + static_cast<uint64_t>(c - L'0');
+        }
+        if (ok)
+            s.captureLimit = value;
+        else
+            notes.push_back(badSetting(L"LCDEMU_CAPTURE_LIMIT", limit));
+    }
+    return s;
+}
+
+// Creates the folder and any missing parents; 0 when it exists after, else
+// the Win32 error.
+DWORD makeDirectories(const std::wstring& path) {
+    for (size_t i = 1; i < path.size(); ++i) {
+        // Failures on the way (drive roots, shares, existing parents) are fine:
+        // only the folder itself counts.
+        if (path[i] == L'\\' || path[i] == L'/') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    }
+    DWORD error = CreateDirectoryW(path.c_str(), nullptr) ? 0 : GetLastError();
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return 0;
+    return error && error != ERROR_ALREADY_EXISTS ? error : ERROR_DIRECTORY;
+}
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+}  // namespace
+
+bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
+    std::lock_guard guard(lock_);
+    reset();
+
+    std::vector<std::string> notes;
+    Settings settings = readSettings(notes);
+    if (!settings.logPath.empty()) log_.open(settings.logPath);
+    std::wstring name = friendlyName ? friendlyName : L"";
+
+    bool accepted = settings.accept;
+    if (accepted) {
+        if (!settings.interactive) {
+            std::vector<std::wstring> bad;
+            schedule_ = Schedule::parse(settings.buttons, bad);
+            for (const std::wstring& item : bad) notes.push_back("bad-schedule-item " + quoted(toUtf8(item)));
+        }
+        if (!settings.captureDir.empty()) {
+            std::wstring dir = settings.captureDir;
+            while (dir.size() > 1 && isSeparator(dir.back()) && dir[dir.size() - 2] != L':') dir.pop_back();
+            if (DWORD error = makeDirectories(dir)) {
+                notes.push_back("capture-error dir=" + quoted(toUtf8(dir)) + " error=" + std::to_string(error));
+            } else {
+                captureDir_ = dir;
+                captureLimit_ = settings.captureLimit;
+            }
+        }
+        if (settings.interactive) {
+            DWORD error = 0;
+            std::wstring title = name.empty() ? L"LCD emulator" : L"LCD emulator - " + name;
+            window_ = EmulatorWindow::open(title, error);
+            if (!window_) {
+                accepted = false;
+                notes.push_back("window-error error=" + std::to_string(error));
+            }
+        }
+    }
+
+    log_.line("init name=" + quoted(toUtf8(name)) + " type=" + std::to_string(lcdType) + " -> " +
+              (accepted ? "1" : "0"));
+    for (const std::string& note : notes) log_.line(note);
+    if (!accepted) {
+        reset();
+        return false;
+    }
+    connected_ = true;
+    return true;
+}
+
+bool Emulator::isConnected(int lcdType) {
+    std::lock_guard guard(lock_);
+    if (!connected_) return false;
+    log_.line("isConnected type=" + std::to_string(lcdType) + " -> 1");
+    return true;
+}
+
+bool Emulator::isButtonPressed(int code) {
+    std::lock_guard guard(lock_);
+    if (!connected_) return false;
+    int button = buttonIndex(code);
+    bool down = button >= 0 && (window_ ? interactiveDown(button) : scriptedDown(button));
+    char text[96];
+    std::snprintf(text, sizeof text, "button code=0x%04x frame=%s -> %d", static_cast<unsigned>(code),
+                  std::to_string(frame_).c_str(), down ? 1 : 0);
+    log_.line(text);
+    return down;
+}
+
+bool Emulator::scriptedDown(int button) const { return schedule_.isDown(button, frame_); }
+
+bool Emulator::interactiveDown(int button) {
+    // A press since the last poll reads as down for the whole of this frame,
+    // even if already released: a quick click or key tap is never lost.
+    uint32_t presses = window_->pressCount(button);
+    if (presses != pressesSeen_[button]) {
+        pressesSeen_[button] = presses;
+        pressFrame_[button] = frame_;
+        return true;
+    }
+    return pressFrame_[button] == frame_ || window_->isHeld(button);
+}
+
+bool Emulator::setBackground(const BYTE* bitmap) {
+    std::lock_guard guard(lock_);
+    if (!connected_) return false;
+    if (!bitmap) {
+        log_.line("setBackground frame=" + std::to_string(frame_) + " -> 0");
+        return false;
+    }
+    if (window_) window_->showPicture(bitmap, frame_);
+    // Before the log line, so a test that sees the line finds the file.
+    capture(bitmap);
+    log_.line("setBackground frame=" + std::to_string(frame_) + " -> 1");
+    return true;
+}
+
+void Emulator::capture(const BYTE* bitmap) {
+    if (captureDir_.empty() || captured_ >= captureLimit_) return;
+    std::wstring number = std::to_wstring(frame_);
+    if (number.size() < 6) number.insert(0, 6 - number.size(), L'0');
+    std::wstring path = captureDir_;
+    if (!isSeparator(path.back())) path += L'\\';
+    path += L"frame-" + number + L".bgra";
+    std::wstring partial = path + L".part";
+    // Written aside and renamed, so a reader never sees half a picture.
+    DWORD error = 0;
+    {
+        File file(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr));
+        DWORD written = 0;
+        if (!file || !WriteFile(file.get(), bitmap, static_cast<DWORD>(pictureBytes), &written, nullptr) ||
+            written != pictureBytes)
+            error = GetLastError();
+    }
+    if (!error && !MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
+    if (error) {
+        DeleteFileW(partial.c_str());
+        log_.line("capture-error file=" + quoted(toUtf8(path)) + " error=" + std::to_string(error));
+        return;
+    }
+    ++captured_;
+}
+
+void Emulator::update() {
+    std::lock_guard guard(lock_);
+    if (!connected_) return;
+    log_.line("update frame=" + std::to_string(frame_));
+    ++frame_;
+}
+
+void Emulator::shutdown() {
+    std::lock_guard guard(lock_);
+    if (!connected_) return;
+    log_.line("shutdown");
+    reset();
+}
+
+void Emulator::reset() {
+    if (window_) {
+        window_->close();
+        window_.reset();
+    }
+    log_.close();
+    connected_ = false;
+    frame_ = 1;
+    schedule_ = Schedule{};
+    captureDir_.clear();
+    captureLimit_ = 0;
+    captured_ = 0;
+    for (int i = 0; i < buttonCount; ++i) {
+        pressesSeen_[i] = 0;
+        pressFrame_[i] = 0;
+    }
+}
+
+}  // namespace LcdEmu

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Buttons.h"
+#include "EmulatorWindow.h"
+#include "LogFile.h"
+#include "Schedule.h"
+#include "Win32.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace LcdEmu {
+
+// What the SDK entry points do. One instance per process; every call takes
+// the lock, so the applet may call from any thread.
+class Emulator {
+public:
+    bool init(const wchar_t* friendlyName, int lcdType);
+    bool isConnected(int lcdType);
+    bool isButtonPressed(int code);
+    bool setBackground(const BYTE* bitmap);
+    void update();
+    void shutdown();
+
+private:
+    // Back to the state before any init: window closed, files closed.
+    void reset();
+    bool scriptedDown(int button) const;
+    bool interactiveDown(int button);
+    void capture(const BYTE* bitmap);
+
+    SrwLock lock_;
+    bool connected_ = false;
+    uint64_t frame_ = 1;  // updates since init, plus one
+    LogFile log_;
+    Schedule schedule_;
+    std::unique_ptr<EmulatorWindow> window_;  // interactive mode only
+
+    std::wstring captureDir_;  // empty: no capture
+    uint64_t captureLimit_ = 0;
+    uint64_t captured_ = 0;
+
+    // Interactive presses already reported, and the frame that reported the
+    // latest one: a press stays down for the rest of that frame's polls.
+    uint32_t pressesSeen_[buttonCount]{};
+    uint64_t pressFrame_[buttonCount]{};
+};
+
+}  // namespace LcdEmu
