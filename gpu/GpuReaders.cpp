@@ -1,0 +1,3 @@
+#include "GpuReaders.h"
+
+std::unique_ptr<GpuVendor> chooseGpuReader() { return nullptr; }
