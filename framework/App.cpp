@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "LcdDevice.h"
 #include "Page.h"
+#include "PreviewWindow.h"
 #include "SysException.h"
 
 #include <objbase.h>
@@ -36,6 +37,7 @@ App::App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t fr
         device.reset();
         lcdMode = false;
     }
+    if (!lcdMode) window = createPreviewWindow(instance, this->name, iconResource);
 
     // Pages make their surfaces in their constructors, so GDI+ must be up
     // before any page exists.
@@ -51,6 +53,9 @@ App::~App() {
         device->shutdown();
         device.reset();
     }
+    // Normally the window is gone when run returns (Exit destroyed it); it
+    // is not when a page ended the loop or run never ran.
+    if (!lcdMode) destroyPreviewWindow(window, instance);
     if (theApp == this) theApp = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,11 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
+    // An image of the program's resources (a bitmap, or a PNG of type "PNG"),
+    // loaded once and owned by the cache; null for id 0 or when it cannot be
+    // decoded.
+    Gdiplus::Bitmap* loadImage(uint64_t id, bool isPng);
+
     // Builds the frame from the active page's surface and, during a
     // transition, the surface of the page being left.
     void compose(Gdiplus::Bitmap* current, Gdiplus::Bitmap* previous, float progress, int32_t type);
@@ -34,6 +40,18 @@ public:
     std::unique_ptr<BYTE[]> toLcdPixels();
 
     void paintTo(Gdiplus::Graphics& target);
+
+    // Saves the picture as a BMP file in the user's Documents folder; a
+    // failure is shown in a message box.
+    void saveScreenshot();
+
+    // A 100-pixel-high load graph: the level, a side bar, the history of
+    // values as one-pixel columns (newest rightmost) and a caption. With push,
+    // value joins the front of history; history keeps about width values.
+    void drawHistoryGraph(Gdiplus::Graphics& target, const std::wstring& caption, const Gdiplus::Brush& captionBrush,
+                          int32_t value, std::list<int32_t>& history, const Gdiplus::Brush& levelBrush,
+                          const Gdiplus::Brush& barBrush, const Gdiplus::Pen& pen, int32_t x, int32_t y,
+                          int32_t width, int32_t gap, int32_t barWidth, int32_t barValue, bool push);
 
     // Throws "Drawing Error" when the last image load or export failed.
     void checkStatus(const std::wstring& message);

@@ -118,3 +118,83 @@ TEST_F(Applet, DelayHoldsTheLcdBackAndRefusesAnotherStartMeanwhile) {
     ASSERT_EQ(inits.size(), 1u);
     EXPECT_GE(inits[0].timeMs - started, 2000.0);
 }
+
+namespace {
+
+// No LCD: the applet shows its preview window and tray icon.
+class PreviewApplet : public testing::Test {
+protected:
+    PreviewApplet() { lcd.remove(); }
+
+    bool visibleWithin(HWND window, bool visible, DWORD timeoutMs) {
+        for (DWORD waited = 0; waited < timeoutMs; waited += 25) {
+            if (static_cast<bool>(IsWindowVisible(window)) == visible) return true;
+            Sleep(25);
+        }
+        return false;
+    }
+    // Opens the tray menu the way a right-click does and picks its first item.
+    void chooseFirstTrayItem(DWORD pid, HWND window) {
+        PostMessageW(window, WM_APP, 1, WM_RBUTTONDOWN);
+        HWND popup = nullptr;
+        for (int i = 0; i < 400 && !popup; ++i) {
+            HWND candidate = FindWindowW(L"#32768", nullptr);
+            DWORD owner = 0;
+            if (candidate) GetWindowThreadProcessId(candidate, &owner);
+            if (candidate && owner == pid && IsWindowVisible(candidate))
+                popup = candidate;
+            else
+                Sleep(25);
+        }
+        ASSERT_NE(popup, nullptr) << "no tray menu";
+        PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+    }
+
+    testsupport::LcdRegistration lcd;
+};
+
+}  // namespace
+
+TEST_F(PreviewApplet, ShowsItsPictureInTheWindowAndExitsFromTheTray) {
+    ChildProcess applet(testsupport::binFile(L"Pendravine.exe"), L"");
+    HWND window = testsupport::waitForWindowOfClass(applet.id(), L"TiravoWindow", 20000);
+    ASSERT_NE(window, nullptr);
+    Sleep(300);
+    EXPECT_FALSE(IsWindowVisible(window)) << "hidden at start";
+
+    RECT work{}, rect{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    GetWindowRect(window, &rect);
+    int caption = GetSystemMetrics(SM_CYSMCAPTION);
+    EXPECT_EQ(rect.left, work.right - 328);
+    EXPECT_EQ(rect.top, work.bottom - caption - 248);
+    EXPECT_EQ(rect.right - rect.left, 336);
+    EXPECT_EQ(rect.bottom - rect.top, caption + 256);
+
+    // Hidden, the tray menu's first item is Show.
+    chooseFirstTrayItem(applet.id(), window);
+    ASSERT_TRUE(visibleWithin(window, true, 10000));
+
+    // The window shows the bring-up page's picture.
+    Sleep(500);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    Tiravo::WindowDc screen(nullptr);
+    EXPECT_EQ(GetPixel(screen.get(), origin.x + 300, origin.y + 150), RGB(24, 40, 72));
+
+    // Shown, the first item is Hide.
+    chooseFirstTrayItem(applet.id(), window);
+    ASSERT_TRUE(visibleWithin(window, false, 10000));
+
+    // The close box hides; the program keeps running.
+    PostMessageW(window, WM_APP, 1, WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(visibleWithin(window, true, 10000));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(visibleWithin(window, false, 10000));
+    Sleep(300);
+    EXPECT_TRUE(applet.running());
+
+    PostMessageW(window, WM_COMMAND, 32771, 0);  // Exit
+    EXPECT_EQ(applet.wait(20000), std::optional<DWORD>(0));
+}

@@ -229,7 +229,6 @@ TEST_F(PreviewApp, PagesSeeOnlyZeroButtons) {
     addPages();
     stopAfter(3);
     app.run();
-    EXPECT_EQ(app.getWindow(), nullptr);
     for (ProbePage* page : {a, b, c}) {
         ASSERT_EQ(page->seenButtons.size(), 3u);
         for (const auto& buttons : page->seenButtons) {

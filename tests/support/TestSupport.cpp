@@ -216,7 +216,20 @@ struct WindowSearch {
     DWORD pid;
     const std::wstring* caption;
     HWND found;
+    const std::wstring* windowClass = nullptr;
 };
+
+BOOL CALLBACK matchClass(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->pid) return TRUE;
+    wchar_t name[256];
+    int n = GetClassNameW(window, name, 256);
+    if (std::wstring(name, n) != *search->windowClass) return TRUE;
+    search->found = window;
+    return FALSE;
+}
 
 BOOL CALLBACK matchWindow(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<WindowSearch*>(param);
@@ -249,6 +262,17 @@ HWND waitForWindow(DWORD pid, const std::wstring& caption, DWORD timeoutMs) {
     do {
         WindowSearch search{pid, &caption, nullptr};
         EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return search.found;
+        Sleep(50);
+    } while (GetTickCount64() < deadline);
+    return nullptr;
+}
+
+HWND waitForWindowOfClass(DWORD pid, const std::wstring& windowClass, DWORD timeoutMs) {
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    do {
+        WindowSearch search{pid, nullptr, nullptr, &windowClass};
+        EnumWindows(matchClass, reinterpret_cast<LPARAM>(&search));
         if (search.found) return search.found;
         Sleep(50);
     } while (GetTickCount64() < deadline);

@@ -118,6 +118,9 @@ private:
 // A top-level window with this caption, of process pid (0: any process),
 // appearing within the time; null if none did.
 HWND waitForWindow(DWORD pid, const std::wstring& caption, DWORD timeoutMs);
+// A top-level window of this class of process pid, shown or hidden,
+// appearing within the time; null if none did.
+HWND waitForWindowOfClass(DWORD pid, const std::wstring& windowClass, DWORD timeoutMs);
 // The text of a message box.
 std::wstring messageBoxText(HWND box);
 // Presses a dialog button (IDOK, IDCANCEL, ...).

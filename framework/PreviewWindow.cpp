@@ -1,0 +1,174 @@
+#include "PreviewWindow.h"
+
+#include "App.h"
+#include "Canvas.h"
+#include "ScopedWin.h"
+#include "SysException.h"
+
+#include <dwmapi.h>
+#include <shlwapi.h>
+
+namespace Tiravo {
+namespace {
+
+constexpr wchar_t windowClass[] = L"TiravoWindow";
+
+// One tray icon per process; WM_DESTROY removes it through this description.
+NOTIFYICONDATAW trayIcon;
+
+DWORD shellMajorVersion() {
+    UniqueModule shell(LoadLibraryW(L"Shell32.dll"));
+    if (!shell) return 0;
+    auto getVersion =
+        reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(shell.get(), "DllGetVersion")));
+    if (!getVersion) return 0;
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    if (FAILED(getVersion(&info))) return 0;
+    return info.dwMajorVersion;
+}
+
+void addTrayIcon(HWND window, HINSTANCE instance, const std::wstring& name, LPCWSTR iconResource) {
+    ZeroMemory(&trayIcon, sizeof trayIcon);
+    trayIcon.cbSize = trayDescriptionSize(shellMajorVersion());
+    trayIcon.hWnd = window;
+    trayIcon.uID = 1;
+    trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    trayIcon.uCallbackMessage = TrayCallbackMessage;
+    trayIcon.hIcon = static_cast<HICON>(LoadImageW(instance, iconResource, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    std::wstring tip = trayTip(name);
+    wcsncpy(trayIcon.szTip, tip.c_str(), std::size(trayIcon.szTip) - 1);
+    Shell_NotifyIconW(NIM_ADD, &trayIcon);
+    // The shell keeps its own copy of the icon.
+    if (trayIcon.hIcon && DestroyIcon(trayIcon.hIcon)) trayIcon.hIcon = nullptr;
+}
+
+void showTrayMenu(HWND window) {
+    POINT cursor;
+    GetCursorPos(&cursor);
+    UniqueMenu menu(CreatePopupMenu());
+    if (!menu) return;
+    if (IsWindowVisible(window))
+        AppendMenuW(menu.get(), MF_STRING, CommandHide, L"Hide");
+    else
+        AppendMenuW(menu.get(), MF_STRING, CommandShow, L"Show");
+    AppendMenuW(menu.get(), MF_STRING, CommandAbout, L"About");
+    AppendMenuW(menu.get(), MF_STRING, CommandSettings, L"Settings");
+    AppendMenuW(menu.get(), MF_STRING, CommandExit, L"Exit");
+    // Without the foreground the menu would not close when clicked away.
+    SetForegroundWindow(window);
+    TrackPopupMenu(menu.get(), TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
+}
+
+void paint(HWND window) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    App* app = App::current();
+    if (dc && app && app->getCanvas()) {
+        Gdiplus::Graphics target(dc);
+        app->getCanvas()->paintTo(target);
+    }
+    EndPaint(window, &ps);
+}
+
+}  // namespace
+
+void destroyPreviewWindow(HWND window, HINSTANCE instance) {
+    if (window && IsWindow(window)) {
+        DestroyWindow(window);
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+    UnregisterClassW(windowClass, instance);
+}
+
+DWORD trayDescriptionSize(DWORD shellMajorVersion) {
+    return shellMajorVersion >= 5 ? sizeof(NOTIFYICONDATAW) : NOTIFYICONDATAW_V2_SIZE;
+}
+
+std::wstring trayTip(const std::wstring& name) { return name.substr(0, 127); }
+
+LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCHITTEST: {
+        // The picture is the whole window: drag it from anywhere.
+        LRESULT hit = DefWindowProcW(window, message, wParam, lParam);
+        return hit == HTCLIENT ? HTCAPTION : hit;
+    }
+    case WM_PAINT:
+        paint(window);
+        return 0;
+    case WM_CLOSE:
+        ShowWindow(window, SW_HIDE);
+        return 0;
+    case WM_DESTROY:
+        trayIcon.uFlags = 0;
+        Shell_NotifyIconW(NIM_DELETE, &trayIcon);
+        PostQuitMessage(0);
+        return 0;
+    case WM_COMMAND: {
+        int id = LOWORD(wParam);
+        if (id >= CommandAbout) {
+            if (App* app = App::current()) {
+                app->onMenuCommand(id);
+                app->markFrameTimeStale();
+            }
+        } else if (id == 1 || id == CommandHide) {
+            ShowWindow(window, SW_HIDE);
+        } else if (id == CommandShow) {
+            ShowWindow(window, SW_RESTORE);
+        } else if (id == CommandExit) {
+            DestroyWindow(window);
+        } else {
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+        return 0;
+    }
+    case TrayCallbackMessage:
+        switch (LOWORD(lParam)) {
+        case WM_RBUTTONDOWN:
+        case WM_CONTEXTMENU:
+            showTrayMenu(window);
+            break;
+        case WM_LBUTTONDBLCLK:
+            ShowWindow(window, IsWindowVisible(window) ? SW_HIDE : SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+HWND createPreviewWindow(HINSTANCE instance, const std::wstring& name, LPCWSTR iconResource) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = previewWindowProc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconW(instance, iconResource);
+    wc.hIconSm = LoadIconW(instance, iconResource);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = windowClass;
+    if (!RegisterClassExW(&wc)) throw SysException(L"Cannot create main ATOM", L"Tiravo Window System");
+
+    RECT workArea{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+    int caption = GetSystemMetrics(SM_CYSMCAPTION);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass, name.c_str(),
+                                  WS_POPUP | WS_CAPTION | WS_SYSMENU, workArea.right - 328,
+                                  workArea.bottom - caption - 248, 336, caption + 256, nullptr, nullptr, instance,
+                                  nullptr);
+    if (!window) throw SysException(L"Cannot create main window", L"Tiravo Window System");
+
+    MARGINS margins{1, 1, 1, 1};
+    DwmExtendFrameIntoClientArea(window, &margins);
+    addTrayIcon(window, instance, name, iconResource);
+    return window;
+}
+
+}  // namespace Tiravo
