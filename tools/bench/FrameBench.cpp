@@ -4,6 +4,7 @@
 #include "App.h"
 #include "Canvas.h"
 #include "Clock.h"
+#include "Graph.h"
 #include "Page.h"
 
 #include <windows.h>
@@ -92,6 +93,21 @@ int main() {
                     medianOf(frames, [&] { canvas.compose(surface, nullptr, 0.0f, 3); }));
         std::printf("compose with transition: median %.3f ms\n",
                     medianOf(frames, [&] { canvas.compose(surface, &other, 0.4f, 0); }));
+        std::printf("blendImages (multiply): median %.3f ms\n",
+                    medianOf(frames, [&] { Tiravo::blendImages(surface, &other, Tiravo::Multiply); }));
+
+        Gdiplus::Graphics target(surface);
+        Tiravo::applyRenderingSettings(target);
+        Gdiplus::SolidBrush level(Gdiplus::Color(255, 0, 160, 0)), bar(Gdiplus::Color(255, 0, 90, 200)),
+            caption(Gdiplus::Color(255, 255, 255, 255));
+        Gdiplus::Pen pen(Gdiplus::Color(255, 0, 255, 0), 1.0f);
+        std::list<int32_t> history;
+        for (int i = 0; i < 201; ++i) history.push_back((i * 37) % 101);
+        int tick = 0;
+        std::printf("drawHistoryGraph, 201 columns: median %.3f ms\n", medianOf(frames, [&] {
+                        canvas.drawHistoryGraph(target, L"CPU 37%", caption, 37, history, level, bar, pen, 4, 4, 201,
+                                                4, 18, 55, (++tick & 3) == 0);
+                    }));
     }
     Tiravo::setClock(nullptr);
     return 0;
