@@ -15,15 +15,8 @@ namespace {
 
 class Applet : public testing::Test {
 protected:
-    Applet() { lcd.useEmulator(); }
-
     std::wstring program() const { return testsupport::binFile(L"Pendravine.exe"); }
-    std::vector<EmulatorCall> calls(const std::string& name) const {
-        std::vector<EmulatorCall> found;
-        for (auto& c : testsupport::readEmulatorLog(dir.file(L"lcd.log")))
-            if (c.call == name) found.push_back(c);
-        return found;
-    }
+    std::vector<EmulatorCall> calls(const std::string& name) const { return lcd.calls(name); }
     // Waits until the emulator saw the applet open the LCD.
     bool waitForInit(DWORD timeoutMs) const {
         for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
@@ -33,17 +26,13 @@ protected:
         return false;
     }
 
-    testsupport::LcdRegistration lcd;
-    testsupport::TempDir dir{L"e2e"};
-    EnvVar mode{L"LCDEMU_MODE", L"script"};
-    EnvVar init{L"LCDEMU_INIT", L"accept"};
-    EnvVar log{L"LCDEMU_LOG", dir.file(L"lcd.log")};
+    testsupport::ScriptedLcd lcd{L"e2e"};
 };
 
 }  // namespace
 
 TEST_F(Applet, SendsPacedFramesToTheLcdUntilCancel) {
-    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir.file(L"frames"));
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", lcd.dir().file(L"frames"));
     EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@40");
     ChildProcess applet(program(), L"");
     ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
@@ -58,10 +47,10 @@ TEST_F(Applet, SendsPacedFramesToTheLcdUntilCancel) {
     EXPECT_EQ(calls("setBackground").size(), 40u);
     EXPECT_EQ(calls("shutdown").size(), 1u);
 
-    auto frames = testsupport::listFiles(dir.file(L"frames"), L"frame-*.bgra");
+    auto frames = testsupport::listFiles(lcd.dir().file(L"frames"), L"frame-*.bgra");
     EXPECT_EQ(frames.size(), 40u);
     for (auto& name : frames) {
-        auto content = testsupport::readFile(dir.file(L"frames\\" + name));
+        auto content = testsupport::readFile(lcd.dir().file(L"frames\\" + name));
         ASSERT_TRUE(content);
         EXPECT_EQ(content->size(), 307200u) << testsupport::toUtf8(name);
     }

@@ -319,13 +319,7 @@ namespace {
 // LCD mode through the emulator in script mode.
 class LcdApp : public testing::Test {
 protected:
-    LcdApp() { lcd.useEmulator(); }
-
-    LcdRegistration lcd;
-    testsupport::TempDir dir{L"lcdapp"};
-    EnvVar mode{L"LCDEMU_MODE", L"script"};
-    EnvVar init{L"LCDEMU_INIT", L"accept"};
-    EnvVar log{L"LCDEMU_LOG", dir.file(L"lcd.log")};
+    testsupport::ScriptedLcd lcd{L"lcdapp"};
 };
 
 }  // namespace
@@ -366,16 +360,9 @@ TEST_F(LcdApp, ButtonsReachPagesAndTheSwitchPollHidesThePress) {
     }
     // Every frame went to the LCD: one picture and one update each, and the
     // connection was closed.
-    auto calls = testsupport::readEmulatorLog(dir.file(L"lcd.log"));
-    int pictures = 0, updates = 0, shutdowns = 0;
-    for (auto& c : calls) {
-        pictures += c.call == "setBackground";
-        updates += c.call == "update";
-        shutdowns += c.call == "shutdown";
-    }
-    EXPECT_EQ(pictures, 7);
-    EXPECT_EQ(updates, 7);
-    EXPECT_EQ(shutdowns, 1);
+    EXPECT_EQ(lcd.calls("setBackground").size(), 7u);
+    EXPECT_EQ(lcd.calls("update").size(), 7u);
+    EXPECT_EQ(lcd.calls("shutdown").size(), 1u);
 }
 
 TEST_F(LcdApp, RefusedConnectionSelectsPreviewMode) {

@@ -31,13 +31,7 @@ std::string flags(const Tiravo::ButtonState& s) {
 
 class EmulatedLcd : public testing::Test {
 protected:
-    EmulatedLcd() { lcd.useEmulator(); }
-
-    LcdRegistration lcd;
-    testsupport::TempDir dir{L"lcddevice"};
-    EnvVar mode{L"LCDEMU_MODE", L"script"};
-    EnvVar init{L"LCDEMU_INIT", L"accept"};
-    EnvVar log{L"LCDEMU_LOG", dir.file(L"lcd.log")};
+    testsupport::ScriptedLcd lcd{L"lcddevice"};
 };
 
 }  // namespace
@@ -88,7 +82,7 @@ TEST_F(EmulatedLcd, OpensTheColourLcdAsPendravine) {
     ASSERT_TRUE(device.init());
     EXPECT_TRUE(device.isConnected());
     device.shutdown();
-    auto calls = testsupport::readEmulatorLog(dir.file(L"lcd.log"));
+    auto calls = lcd.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().call, "init");
     EXPECT_EQ(calls.front().rest, "name=\"Pendravine\" type=2 -> 1");
@@ -96,7 +90,7 @@ TEST_F(EmulatedLcd, OpensTheColourLcdAsPendravine) {
 }
 
 TEST_F(EmulatedLcd, HandsEachPictureToTheLcd) {
-    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir.file(L"frames"));
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", lcd.dir().file(L"frames"));
     Tiravo::LcdDevice device;
     ASSERT_TRUE(device.init());
     auto pixels = std::make_unique<BYTE[]>(307200);
@@ -104,7 +98,7 @@ TEST_F(EmulatedLcd, HandsEachPictureToTheLcd) {
     device.setBackground(std::move(pixels));
     device.update();
     device.shutdown();
-    auto frame = testsupport::readFile(dir.file(L"frames\\frame-000001.bgra"));
+    auto frame = testsupport::readFile(lcd.dir().file(L"frames\\frame-000001.bgra"));
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->size(), 307200u);
     EXPECT_EQ(static_cast<BYTE>((*frame)[1000]), 1000 % 251);
@@ -116,7 +110,7 @@ TEST_F(EmulatedLcd, ShutdownWithoutConnectionCallsNothing) {
     Tiravo::LcdDevice device;
     EXPECT_FALSE(device.init());
     device.shutdown();
-    auto calls = testsupport::readEmulatorLog(dir.file(L"lcd.log"));
+    auto calls = lcd.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].rest, "name=\"Pendravine\" type=2 -> 0");
 }

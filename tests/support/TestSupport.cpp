@@ -167,6 +167,21 @@ std::vector<EmulatorCall> readEmulatorLog(const std::wstring& path) {
     return calls;
 }
 
+ScriptedLcd::ScriptedLcd(const std::wstring& tag)
+    : dir_(tag),
+      mode_(L"LCDEMU_MODE", L"script"),
+      init_(L"LCDEMU_INIT", L"accept"),
+      log_(L"LCDEMU_LOG", dir_.file(L"lcd.log")) {
+    lcd_.useEmulator();
+}
+
+std::vector<EmulatorCall> ScriptedLcd::calls(const std::string& name) const {
+    std::vector<EmulatorCall> found;
+    for (auto& c : readEmulatorLog(logPath()))
+        if (name.empty() || c.call == name) found.push_back(c);
+    return found;
+}
+
 double preciseSystemTimeMs() {
     FILETIME ft;
     GetSystemTimePreciseAsFileTime(&ft);
@@ -257,26 +272,24 @@ BOOL CALLBACK collectStatic(HWND child, LPARAM param) {
 
 }  // namespace
 
-HWND waitForWindow(DWORD pid, const std::wstring& caption, DWORD timeoutMs) {
+// Looks through the top-level windows until one matches or the time is up.
+static HWND pollWindows(WindowSearch search, WNDENUMPROC match, DWORD timeoutMs) {
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     do {
-        WindowSearch search{pid, &caption, nullptr};
-        EnumWindows(matchWindow, reinterpret_cast<LPARAM>(&search));
+        search.found = nullptr;
+        EnumWindows(match, reinterpret_cast<LPARAM>(&search));
         if (search.found) return search.found;
         Sleep(50);
     } while (GetTickCount64() < deadline);
     return nullptr;
 }
 
+HWND waitForWindow(DWORD pid, const std::wstring& caption, DWORD timeoutMs) {
+    return pollWindows(WindowSearch{pid, &caption, nullptr}, matchWindow, timeoutMs);
+}
+
 HWND waitForWindowOfClass(DWORD pid, const std::wstring& windowClass, DWORD timeoutMs) {
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    do {
-        WindowSearch search{pid, nullptr, nullptr, &windowClass};
-        EnumWindows(matchClass, reinterpret_cast<LPARAM>(&search));
-        if (search.found) return search.found;
-        Sleep(50);
-    } while (GetTickCount64() < deadline);
-    return nullptr;
+    return pollWindows(WindowSearch{pid, nullptr, nullptr, &windowClass}, matchClass, timeoutMs);
 }
 
 std::wstring messageBoxText(HWND box) {

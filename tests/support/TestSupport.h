@@ -93,6 +93,24 @@ struct EmulatorCall {
     std::string rest;
 };
 std::vector<EmulatorCall> readEmulatorLog(const std::wstring& path);
+// The LCD emulator registered for this process's children and itself, in
+// script mode, accepting, and logging into a fresh folder.
+class ScriptedLcd {
+public:
+    explicit ScriptedLcd(const std::wstring& tag);
+    const TempDir& dir() const { return dir_; }
+    std::wstring logPath() const { return dir_.file(L"lcd.log"); }
+    // The logged calls of one kind ("init", "update", ...), or all.
+    std::vector<EmulatorCall> calls(const std::string& name = {}) const;
+
+private:
+    LcdRegistration lcd_;
+    TempDir dir_;
+    EnvVar mode_;
+    EnvVar init_;
+    EnvVar log_;
+};
+
 // Milliseconds since 1601 on the clock the emulator logs with.
 double preciseSystemTimeMs();
 

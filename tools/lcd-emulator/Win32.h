@@ -4,66 +4,42 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "ScopedWin.h"
 
 namespace LcdEmu {
 
+// The framework's owner, with the emulator's own kinds of handle.
 template <typename Traits>
-class Owned {
-public:
-    using Value = typename Traits::Value;
-
-    Owned() = default;
-    explicit Owned(Value value) : value_(value) {}
-    ~Owned() { reset(); }
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    Owned(Owned&& other) noexcept : value_(other.release()) {}
-    Owned& operator=(Owned&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-
-    Value get() const { return value_; }
-    explicit operator bool() const { return value_ != Traits::invalid(); }
-    Value release() { return std::exchange(value_, Traits::invalid()); }
-    void reset(Value value = Traits::invalid()) {
-        Value old = std::exchange(value_, value);
-        if (old != Traits::invalid()) Traits::close(old);
-    }
-
-private:
-    Value value_ = Traits::invalid();
-};
+using Owned = Tiravo::UniqueResource<Traits>;
 
 struct HandleTraits {
-    using Value = HANDLE;
+    using Type = HANDLE;
     static HANDLE invalid() { return nullptr; }
     static void close(HANDLE h) { CloseHandle(h); }
 };
 struct FileTraits {
-    using Value = HANDLE;
+    using Type = HANDLE;
     static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
     static void close(HANDLE h) { CloseHandle(h); }
 };
 struct ModuleTraits {
-    using Value = HMODULE;
+    using Type = HMODULE;
     static HMODULE invalid() { return nullptr; }
     static void close(HMODULE m) { FreeLibrary(m); }
 };
 struct WindowTraits {
-    using Value = HWND;
+    using Type = HWND;
     static HWND invalid() { return nullptr; }
     static void close(HWND w) { DestroyWindow(w); }
 };
 struct DcTraits {
-    using Value = HDC;
+    using Type = HDC;
     static HDC invalid() { return nullptr; }
     static void close(HDC dc) { DeleteDC(dc); }
 };
 template <typename T>
 struct GdiTraits {
-    using Value = T;
+    using Type = T;
     static T invalid() { return nullptr; }
     static void close(T object) { DeleteObject(object); }
 };
