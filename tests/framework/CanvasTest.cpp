@@ -1,6 +1,10 @@
 #include "Canvas.h"
+#include "Transition.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace Gdiplus;
 
@@ -103,4 +107,73 @@ TEST(Compose, SlidesBothSurfacesOntoTheCanvas) {
     canvas.compose(&fresh, &old, 0.5f, 5);
     canvas.getBitmap()->GetPixel(160, 120, &c);
     EXPECT_EQ(c.GetValue(), Color(255, 0, 255, 0).GetValue());
+}
+
+namespace {
+
+struct ComposeFixture {
+    ComposeFixture() {
+        fill(&old, Color(255, 255, 0, 0));
+        fill(&fresh, Color(255, 0, 255, 0));
+        fill(&last, Color(255, 0, 0, 255));
+    }
+    // Composes one frame over a known last picture; returns the column colours of row 100.
+    std::vector<ARGB> row(Bitmap* current, Bitmap* previous, float p, int32_t type) {
+        canvas.compose(&last, nullptr, 0.0f, 3);
+        canvas.compose(current, previous, p, type);
+        std::vector<ARGB> out;
+        for (int x = 0; x < 320; ++x) {
+            Color c;
+            canvas.getBitmap()->GetPixel(x, 100, &c);
+            out.push_back(c.GetValue());
+        }
+        return out;
+    }
+    Tiravo::Canvas canvas;
+    Bitmap old{320, 240, PixelFormat32bppPARGB}, fresh{320, 240, PixelFormat32bppPARGB},
+        last{320, 240, PixelFormat32bppPARGB};
+};
+
+const ARGB red = Color(255, 255, 0, 0).GetValue(), green = Color(255, 0, 255, 0).GetValue();
+
+}  // namespace
+
+TEST(Compose, SlideFromLeftPixelsOnEachFrame) {
+    ComposeFixture f;
+    // Columns where the new page (green) ends and the old (red) begins.
+    const int newX[] = {-320, -314, -293, -244, -160, -76, -27, -6, 0, 0};
+    float p = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+        p += 0.1f;
+        if (p > 1.0f) p = 1.0f;
+        auto row = f.row(&f.fresh, &f.old, p, Tiravo::SlideFromLeft);
+        int greens = 0, reds = 0;
+        for (ARGB c : row) {
+            greens += c == green;
+            reds += c == red;
+        }
+        EXPECT_EQ(greens, newX[i] + 320) << "p " << p;
+        EXPECT_EQ(reds, 320 - (newX[i] + 320)) << "p " << p;
+        if (newX[i] > -320) {
+            EXPECT_EQ(row[newX[i] + 319], green) << "p " << p;
+        }
+    }
+}
+
+TEST(Compose, AReversalContinuesFromTheSamePicture) {
+    ComposeFixture f;
+    // Three frames into a slide from the right, then back with a slide from
+    // the left restarted at 1 - p: the same picture, roles swapped.
+    auto before = f.row(&f.fresh, &f.old, 0.3f, Tiravo::SlideFromRight);
+    auto after = f.row(&f.old, &f.fresh, 1.0f - 0.3f, Tiravo::SlideFromLeft);
+    EXPECT_EQ(before, after);
+}
+
+TEST(Compose, HalfWayAndEnd) {
+    ComposeFixture f;
+    auto half = f.row(&f.fresh, &f.old, 0.5f, Tiravo::SlideFromRight);
+    EXPECT_EQ(half[159], red);
+    EXPECT_EQ(half[160], green);
+    auto end = f.row(&f.fresh, &f.old, 1.0f, Tiravo::SlideFromRight);
+    EXPECT_EQ(std::count(end.begin(), end.end(), green), 320);
 }

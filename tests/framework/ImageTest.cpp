@@ -50,6 +50,11 @@ TEST_F(Images, EveryShippedPictureLoadsAtItsSize) {
         EXPECT_EQ(image->GetHeight(), c.height) << c.id;
     }
     EXPECT_FALSE(box.result());
+    for (int size : {16, 32, 48}) {
+        Tiravo::UniqueIcon icon(static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(300), IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+        EXPECT_TRUE(icon) << "icon " << size;
+    }
 }
 
 TEST_F(Images, TheCacheHandsOutOneBitmapPerId) {
