@@ -13,6 +13,8 @@ struct GpuStats {
     bool hasTemperature = false;
     bool hasMemoryUsed = false;
     bool hasClock = false;
+
+    bool operator==(const GpuStats&) const = default;
 };
 
 // Reader of one card's figures through its vendor's library.
@@ -25,6 +27,9 @@ public:
     // Never fails as a whole: a figure that could not be read keeps its flag false.
     virtual GpuStats getStats() = 0;
     virtual std::wstring getName() = 0;
+
+    // Why the last init failed; for diagnosis only, never shown.
+    const std::wstring& getErrorText() const { return errorText; }
 
 protected:
     std::wstring errorText;

@@ -1,0 +1,80 @@
+#include "GpuNvidia.h"
+
+#include "TextUtil.h"
+
+#include <cstring>
+
+namespace {
+
+// NVAPI's short strings are terminated, but a full buffer is still read safely.
+std::string shortText(const nvapi::ShortString text) {
+    return std::string(text, strnlen(text, sizeof(nvapi::ShortString)));
+}
+
+}  // namespace
+
+GpuNvidia::~GpuNvidia() {
+    // Also after a failed init: the library may have loaded all the same.
+    nvapi.unload();
+}
+
+bool GpuNvidia::check(nvapi::Status status, const wchar_t* message) {
+    if (status == nvapi::Ok) return true;
+    nvapi::ShortString description = {};
+    if (nvapi.getErrorMessage(status, description) != nvapi::Ok) description[0] = '\0';
+    errorText = std::wstring(message) + L": " + Tiravo::toWide(shortText(description));
+    return false;
+}
+
+bool GpuNvidia::init() {
+    if (!check(nvapi.initialize(), L"Failed to initialize Nvidia API")) return false;
+    nvapi::PhysicalGpuHandle handles[nvapi::MaxPhysicalGpus] = {};
+    uint32_t count = 0;
+    // NVAPI itself fails when there is no NVIDIA GPU, so the count is not needed.
+    if (!check(nvapi.enumPhysicalGpus(handles, &count), L"Failed to get primary GPU")) return false;
+    gpuHandle = handles[0];
+    return true;
+}
+
+GpuStats GpuNvidia::getStats() {
+    GpuStats stats;
+
+    nvapi::DynamicPstatesInfoEx pstates{};
+    pstates.version = nvapi::DynamicPstatesInfoExVer;
+    if (nvapi.getDynamicPstatesInfoEx(gpuHandle, &pstates) == nvapi::Ok) {
+        stats.load = pstates.utilization[0].percentage;
+        stats.hasLoad = true;
+    }
+
+    nvapi::ThermalSettings thermal{};
+    thermal.version = nvapi::ThermalSettingsVer2;
+    if (nvapi.getThermalSettings(gpuHandle, 0, &thermal) == nvapi::Ok) {
+        stats.temperature = static_cast<uint32_t>(thermal.sensor[0].currentTemp);
+        stats.hasTemperature = true;
+    }
+
+    nvapi::DisplayDriverMemoryInfo memory{};
+    memory.version = nvapi::DisplayDriverMemoryInfoVer3;
+    // A card that reports no video memory has no meaningful share in use.
+    if (nvapi.getMemoryInfo(gpuHandle, &memory) == nvapi::Ok && memory.availableDedicatedVideoMemory != 0) {
+        uint32_t available = memory.availableDedicatedVideoMemory;
+        uint32_t used = available - memory.curAvailableDedicatedVideoMemory;
+        stats.memoryUsed = static_cast<uint32_t>(static_cast<double>(used) / available * 100.0);
+        stats.hasMemoryUsed = true;
+    }
+
+    nvapi::ClockFrequencies clocks{};
+    clocks.version = nvapi::ClockFrequenciesVer3;
+    clocks.clockType = nvapi::CurrentFrequencies;
+    if (nvapi.getAllClockFrequencies(gpuHandle, &clocks) == nvapi::Ok) {
+        stats.clock = clocks.domain[0].frequency;
+        stats.hasClock = true;
+    }
+    return stats;
+}
+
+std::wstring GpuNvidia::getName() {
+    nvapi::ShortString name = {};
+    if (nvapi.getFullName(gpuHandle, name) != nvapi::Ok) return {};
+    return Tiravo::toWide(shortText(name));
+}
