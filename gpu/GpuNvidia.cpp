@@ -55,8 +55,10 @@ GpuStats GpuNvidia::getStats() {
 
     nvapi::DisplayDriverMemoryInfo memory{};
     memory.version = nvapi::DisplayDriverMemoryInfoVer3;
-    // A card that reports no video memory has no meaningful share in use.
-    if (nvapi.getMemoryInfo(gpuHandle, &memory) == nvapi::Ok && memory.availableDedicatedVideoMemory != 0) {
+    // A card that reports no video memory, or more free than it has, gives
+    // no meaningful share in use.
+    if (nvapi.getMemoryInfo(gpuHandle, &memory) == nvapi::Ok && memory.availableDedicatedVideoMemory != 0 &&
+        memory.curAvailableDedicatedVideoMemory <= memory.availableDedicatedVideoMemory) {
         uint32_t available = memory.availableDedicatedVideoMemory;
         uint32_t used = available - memory.curAvailableDedicatedVideoMemory;
         stats.memoryUsed = static_cast<uint32_t>(static_cast<double>(used) / available * 100.0);

@@ -133,6 +133,7 @@ TEST_F(Nvidia, MemoryInUseIsTheTruncatedShareOfDedicatedMemory) {
         {4'194'304, 0, true, 100},
         {4'194'304, 4'194'304, true, 0},
         {0, 0, false, 0},  // a card without memory figures: no share, no division by zero
+        {1'000, 1'001, false, 0},  // more free than there is: no share rather than a wrapped one
     };
     GpuNvidia reader;
     ASSERT_TRUE(reader.init());
