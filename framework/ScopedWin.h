@@ -55,6 +55,7 @@ inline void deleteBitmap(HBITMAP b) { DeleteObject(b); }
 inline void freeModule(HMODULE m) { FreeLibrary(m); }
 inline void destroyIcon(HICON i) { DestroyIcon(i); }
 inline void destroyMenu(HMENU m) { DestroyMenu(m); }
+inline void unmapView(void* view) { UnmapViewOfFile(view); }
 
 struct FileHandleTraits {
     using Type = HANDLE;
@@ -69,6 +70,33 @@ using UniqueBitmap = UniqueResource<NullIsEmpty<HBITMAP, deleteBitmap>>;
 using UniqueModule = UniqueResource<NullIsEmpty<HMODULE, freeModule>>;
 using UniqueIcon = UniqueResource<NullIsEmpty<HICON, destroyIcon>>;
 using UniqueMenu = UniqueResource<NullIsEmpty<HMENU, destroyMenu>>;
+// A view from MapViewOfFile.
+using UniqueView = UniqueResource<NullIsEmpty<void*, unmapView>>;
+
+// A mutex this thread has acquired (by a successful wait); released on
+// destruction. Does not own the handle.
+class HeldMutex {
+public:
+    HeldMutex() = default;
+    explicit HeldMutex(HANDLE mutex) : mutex_(mutex) {}
+    ~HeldMutex() { reset(); }
+    HeldMutex(const HeldMutex&) = delete;
+    HeldMutex& operator=(const HeldMutex&) = delete;
+    HeldMutex(HeldMutex&& other) noexcept : mutex_(std::exchange(other.mutex_, nullptr)) {}
+    HeldMutex& operator=(HeldMutex&& other) noexcept {
+        if (this != &other) {
+            reset();
+            mutex_ = std::exchange(other.mutex_, nullptr);
+        }
+        return *this;
+    }
+    void reset() {
+        if (mutex_) ReleaseMutex(std::exchange(mutex_, nullptr));
+    }
+
+private:
+    HANDLE mutex_ = nullptr;
+};
 
 // A device context from GetDC, given back with ReleaseDC on the same window.
 class WindowDc {

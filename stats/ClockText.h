@@ -1,0 +1,8 @@
+#pragma once
+
+#include <ctime>
+#include <string>
+
+// "17 March 2024   3:07:09  PM": the date and the 12-hour time of the main
+// page's bottom band.
+std::wstring formatClockText(const std::tm& time);

@@ -1,0 +1,222 @@
+#include "SystemInfo.h"
+
+#include "AudioPolicy.h"
+#include "ClockText.h"
+#include "Controller.h"
+#include "CoreTemp.h"
+#include "CpuUsage.h"
+#include "GpuReaders.h"
+#include "Memory.h"
+#include "SysException.h"
+#include "UnreadMail.h"
+
+namespace {
+
+// PKEY_Device_FriendlyName, defined here rather than taken from a GUID library.
+constexpr PROPERTYKEY friendlyNameKey = {
+    {0xA45C254E, 0xDF1C, 0x4EFD, {0x80, 0x20, 0x67, 0xD1, 0x46, 0xA8, 0x50, 0xE0}}, 14};
+
+constexpr int64_t updateIntervalMs = 300;
+constexpr const wchar_t* errorTitle = L"System Info Error";
+
+int32_t truncatedPercent(float level) { return static_cast<int32_t>(level * 100.0f); }
+int32_t roundedPercent(float level) { return static_cast<int32_t>(level * 100.0f + 0.5f); }
+
+// Text the system allocated with CoTaskMemAlloc.
+void coTaskMemFree(wchar_t* text) { CoTaskMemFree(text); }
+using CoTaskText = Tiravo::UniqueResource<Tiravo::NullIsEmpty<wchar_t*, coTaskMemFree>>;
+
+class PropertyValue {
+public:
+    PropertyValue() { PropVariantInit(&value); }
+    ~PropertyValue() { PropVariantClear(&value); }
+    PropertyValue(const PropertyValue&) = delete;
+    PropertyValue& operator=(const PropertyValue&) = delete;
+    PROPVARIANT value;
+};
+
+}  // namespace
+
+SystemInfo::SystemInfo() : RateUpdater(updateIntervalMs) {
+    if (FAILED(CoCreateGuid(&eventContext))) throw Tiravo::SysException(L"Could not create Guid", errorTitle);
+    if (FAILED(CoCreateInstance(mmDeviceEnumeratorClass, nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                deviceEnumerator.putVoid())) ||
+        !deviceEnumerator)
+        throw Tiravo::SysException(L"Could not create Audio Device Enumerator", errorTitle);
+    registerVolumeCallbacks();
+    cpuUsage = std::make_unique<CpuUsage>();
+    xinput = std::make_unique<XInputLibrary>();
+    gpuReader = chooseGpuReader();
+    stats.hasGpu = gpuReader != nullptr;
+    if (gpuReader) stats.gpuName = gpuReader->getName();
+}
+
+SystemInfo::~SystemInfo() {
+    unregisterVolumeCallbacks();
+    deviceEnumerator.reset();
+    gpuReader.reset();
+    cpuUsage.reset();
+}
+
+void SystemInfo::onUpdate() {
+    CoreTempProxy coreTemp;  // one per cycle, released at its end
+    applyCoreTemp(coreTemp, stats);
+
+    stats.cpuLoad = cpuUsage->getUsage();
+
+    if (gpuReader) stats.gpu = gpuReader->getStats();
+
+    // The registry walk is the dearest step; every eleventh cycle is enough.
+    if (mailCounter >= mailPollEvery) {
+        stats.unreadMail = readUnreadMail();
+        mailCounter = 0;
+    } else {
+        ++mailCounter;
+    }
+
+    stats.ramUsage = readMemoryUsage();
+    stats.controllerBattery = xinput->readBattery();
+    updated = true;
+}
+
+std::wstring SystemInfo::clockText() {
+    __time64_t now = _time64(nullptr);
+    _localtime64_s(&localTime, &now);
+    return formatClockText(localTime);
+}
+
+bool SystemInfo::bind(EDataFlow flow, Endpoint& endpoint) {
+    if (FAILED(deviceEnumerator->GetDefaultAudioEndpoint(flow, eConsole, endpoint.device.put())) ||
+        !endpoint.device) {
+        endpoint.device.reset();
+        return false;
+    }
+    if (FAILED(endpoint.device->Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr,
+                                         endpoint.volumeRef.putVoid())) ||
+        !endpoint.volumeRef) {
+        endpoint.volumeRef.reset();
+        endpoint.device.reset();
+        return false;
+    }
+    // Published before registering, so the first notification already matches.
+    endpoint.volume.store(endpoint.volumeRef.get(), std::memory_order_relaxed);
+    *endpoint.callback.put() = new AudioDeviceCallback(this, endpoint.volumeRef.get());
+    if (FAILED(endpoint.volumeRef->RegisterControlChangeNotify(endpoint.callback.get()))) {
+        endpoint.callback->detach();
+        endpoint.callback.reset();
+    }
+    return true;
+}
+
+void SystemInfo::registerVolumeCallbacks() {
+    bool haveRender = bind(eRender, render);
+    bool haveCapture = bind(eCapture, capture);
+
+    // Read once here, truncated; notifications round (onVolumeNotify).
+    if (haveRender) {
+        IAudioEndpointVolume* volume = render.volumeRef.get();
+        float left = 0.0f, right = 0.0f, master = 0.0f;
+        BOOL mute = FALSE;
+        if (FAILED(volume->GetChannelVolumeLevelScalar(0, &left))) left = 0.0f;
+        if (FAILED(volume->GetChannelVolumeLevelScalar(1, &right))) right = 0.0f;  // one channel only
+        if (FAILED(volume->GetMasterVolumeLevelScalar(&master))) master = 0.0f;
+        if (FAILED(volume->GetMute(&mute))) mute = FALSE;
+        stats.volumeLeft.store(truncatedPercent(left), std::memory_order_relaxed);
+        stats.volumeRight.store(truncatedPercent(right), std::memory_order_relaxed);
+        stats.volumeMaster.store(truncatedPercent(master), std::memory_order_relaxed);
+        stats.muted.store(mute == 1, std::memory_order_relaxed);
+    }
+    if (haveCapture) {
+        BOOL mute = FALSE;
+        if (FAILED(capture.volumeRef->GetMute(&mute))) mute = FALSE;
+        stats.micMuted.store(mute == 1, std::memory_order_relaxed);
+    }
+}
+
+void SystemInfo::unbind(Endpoint& endpoint) {
+    if (deviceEnumerator && endpoint.callback && endpoint.volumeRef)
+        endpoint.volumeRef->UnregisterControlChangeNotify(endpoint.callback.get());
+    if (endpoint.callback) endpoint.callback->detach();
+    endpoint.volume.store(nullptr, std::memory_order_relaxed);
+    endpoint.volumeRef.reset();
+    endpoint.device.reset();
+    endpoint.callback.reset();
+}
+
+void SystemInfo::unregisterVolumeCallbacks() {
+    unbind(render);
+    unbind(capture);
+}
+
+HRESULT SystemInfo::onVolumeNotify(IAudioEndpointVolume* source, const AUDIO_VOLUME_NOTIFICATION_DATA* data) {
+    if (IsEqualGUID(data->guidEventContext, eventContext)) return S_OK;
+    if (source && source == render.volume.load(std::memory_order_relaxed)) {
+        stats.volumeLeft.store(roundedPercent(data->afChannelVolumes[0]), std::memory_order_relaxed);
+        stats.volumeRight.store(data->nChannels >= 2 ? roundedPercent(data->afChannelVolumes[1]) : 0,
+                                std::memory_order_relaxed);
+        stats.volumeMaster.store(roundedPercent(data->fMasterVolume), std::memory_order_relaxed);
+        stats.muted.store(data->bMuted != 0, std::memory_order_relaxed);
+    }
+    if (source && source == capture.volume.load(std::memory_order_relaxed))
+        stats.micMuted.store(data->bMuted != 0, std::memory_order_relaxed);
+    return S_OK;
+}
+
+void SystemInfo::listOutputDevices(std::vector<AudioEndpointEntry>& list, int& defaultIndex) {
+    list.clear();
+    Tiravo::ComPtr<IMMDeviceCollection> devices;
+    if (FAILED(deviceEnumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, devices.put())) || !devices)
+        return;
+    UINT count = 0;
+    if (FAILED(devices->GetCount(&count))) return;
+
+    std::wstring defaultId;
+    Tiravo::ComPtr<IMMDevice> defaultDevice;
+    if (SUCCEEDED(deviceEnumerator->GetDefaultAudioEndpoint(eRender, eConsole, defaultDevice.put())) &&
+        defaultDevice) {
+        CoTaskText id;
+        if (SUCCEEDED(defaultDevice->GetId(id.put())) && id) defaultId = id.get();
+    }
+
+    for (UINT i = 0; i < count; ++i) {
+        Tiravo::ComPtr<IMMDevice> device;
+        if (FAILED(devices->Item(i, device.put())) || !device) continue;
+        AudioEndpointEntry entry;
+        CoTaskText id;
+        if (SUCCEEDED(device->GetId(id.put())) && id) entry.id = id.get();
+        if (!defaultId.empty() && entry.id == defaultId) defaultIndex = static_cast<int>(i);
+
+        Tiravo::ComPtr<IPropertyStore> properties;
+        if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, properties.put())) && properties) {
+            PropertyValue name;
+            if (SUCCEEDED(properties->GetValue(friendlyNameKey, &name.value)) &&
+                name.value.vt == VT_LPWSTR && name.value.pwszVal)
+                entry.name = name.value.pwszVal;
+        }
+        list.push_back(std::move(entry));
+    }
+}
+
+void SystemInfo::setDefaultOutputDevice(const std::wstring& id) {
+    Tiravo::ComPtr<IPolicyConfig> policy;
+    if (SUCCEEDED(CoCreateInstance(policyConfigClass, nullptr, CLSCTX_ALL, policyConfigInterface,
+                                   policy.putVoid())) &&
+        policy)
+        policy->SetDefaultEndpoint(id.c_str(), eConsole);
+    policy.reset();
+    unregisterVolumeCallbacks();
+    registerVolumeCallbacks();
+}
+
+void SystemInfo::setChannelVolume(int channel, int percent) {
+    if (!render.volumeRef) return;
+    if (percent < 0) percent = 0;
+    if (percent > 100) percent = 100;
+    render.volumeRef->SetChannelVolumeLevelScalar(static_cast<UINT>(channel), static_cast<float>(percent) * 0.01f,
+                                                  nullptr);
+}
+
+void SystemInfo::toggleMicMute() {
+    if (!capture.volumeRef) return;
+    capture.volumeRef->SetMute(stats.micMuted.load(std::memory_order_relaxed) ? FALSE : TRUE, nullptr);
+}

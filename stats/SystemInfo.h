@@ -1,0 +1,82 @@
+#pragma once
+
+#include "AudioDeviceCallback.h"
+#include "RateUpdater.h"
+#include "ScopedWin.h"
+#include "SystemStats.h"
+
+#include <windows.h>
+
+#include <endpointvolume.h>
+#include <mmdeviceapi.h>
+
+#include <atomic>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CpuUsage;
+class GpuVendor;
+class XInputLibrary;
+
+// Gathers every figure the pages show into stats, every 300 ms when ticked.
+// Everything runs on the frame loop's thread except the volume notifications.
+class SystemInfo : public Tiravo::RateUpdater {
+public:
+    // Throws Tiravo::SysException when no GUID or no audio device enumerator
+    // can be created. COM must be initialised on this thread.
+    SystemInfo();
+    ~SystemInfo() override;
+    SystemInfo(const SystemInfo&) = delete;
+    SystemInfo& operator=(const SystemInfo&) = delete;
+
+    // One collection cycle; tick runs it every 300 ms.
+    void onUpdate() override;
+
+    // "17 March 2024   3:07:09  PM", from the present local time.
+    std::wstring clockText();
+
+    // The active output devices in the system's order, and the position of
+    // the default one (left as it was when none of them is the default).
+    void listOutputDevices(std::vector<AudioEndpointEntry>& list, int& defaultIndex);
+    // Makes the endpoint the default output for the console role and binds
+    // the figures to the new default devices.
+    void setDefaultOutputDevice(const std::wstring& id);
+    // Percent is clamped to 0..100; the figures follow with the notification.
+    void setChannelVolume(int channel, int percent);
+    void toggleMicMute();
+
+    void registerVolumeCallbacks();
+    void unregisterVolumeCallbacks();
+    // From the callbacks, on the audio service's thread.
+    HRESULT onVolumeNotify(IAudioEndpointVolume* source, const AUDIO_VOLUME_NOTIFICATION_DATA* data);
+
+    // Notifications carrying this context are ignored.
+    const GUID& getEventContext() const { return eventContext; }
+
+    SystemStats stats;
+    bool updated = false;  // set by every cycle, cleared by the main page's draw
+
+private:
+    struct Endpoint {
+        Tiravo::ComPtr<IMMDevice> device;
+        Tiravo::ComPtr<IAudioEndpointVolume> volumeRef;  // the collector's reference
+        // The same control, for the notification thread to compare against.
+        std::atomic<IAudioEndpointVolume*> volume{nullptr};
+        Tiravo::ComPtr<AudioDeviceCallback> callback;  // null unless registered
+    };
+    bool bind(EDataFlow flow, Endpoint& endpoint);
+    void unbind(Endpoint& endpoint);
+
+    GUID eventContext{};
+    Tiravo::ComPtr<IMMDeviceEnumerator> deviceEnumerator;
+    Endpoint render;
+    Endpoint capture;
+    std::unique_ptr<CpuUsage> cpuUsage;
+    std::unique_ptr<GpuVendor> gpuReader;
+    std::unique_ptr<XInputLibrary> xinput;
+    std::tm localTime{};
+    int32_t mailCounter = 0;
+    int32_t mailPollEvery = 10;
+};

@@ -1,0 +1,330 @@
+#include "FakeAudio.h"
+
+#include "SysException.h"
+#include "SystemInfo.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+using fakeaudio::AudioSystem;
+using fakeaudio::Device;
+
+namespace {
+
+struct Figures {
+    int left, right, master;
+    bool muted, micMuted;
+    bool operator==(const Figures&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Figures& f) {
+    return out << "{L" << f.left << " R" << f.right << " M" << f.master << (f.muted ? " muted" : "")
+               << (f.micMuted ? " micMuted" : "") << "}";
+}
+
+class Audio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        system = std::make_unique<AudioSystem>();
+    }
+
+    void TearDown() override {
+        info.reset();
+        expectNothingHeld();
+        system.reset();
+        CoUninitialize();
+    }
+
+    // Once the collector is gone: every callback it registered was
+    // unregistered and ours is its last reference, and it holds no device
+    // or volume control any more.
+    void expectNothingHeld() {
+        std::vector<Device*> devices;
+        for (auto& d : system->enumerator->outputs) devices.push_back(d.get());
+        if (system->enumerator->microphone) devices.push_back(system->enumerator->microphone.get());
+        for (Device* d : devices) {
+            SCOPED_TRACE(testsupport::toUtf8(d->id));
+            EXPECT_TRUE(d->volume->registeredCallbacks().empty());
+            for (auto* callback : d->volume->dropped) EXPECT_EQ(callback->Release(), 0u);
+            d->volume->dropped.clear();
+            EXPECT_EQ(d->refs(), 1u);
+            EXPECT_EQ(d->volume->refs(), 1u);
+        }
+    }
+
+    void build() { info = std::make_unique<SystemInfo>(); }
+
+    Figures figures() const {
+        const SystemStats& s = info->stats;
+        return {s.volumeLeft.load(), s.volumeRight.load(), s.volumeMaster.load(), s.muted.load(), s.micMuted.load()};
+    }
+
+    std::unique_ptr<AudioSystem> system;
+    std::unique_ptr<SystemInfo> info;
+};
+
+}  // namespace
+
+TEST_F(Audio, RegistrationTruncatesAndNotificationsRound) {
+    system->addOutput(L"{out}", {0.576f, 0.3f}, 0.576f, true);
+    system->addMicrophone(true);
+    system->enumerator->defaultOutput = 0;
+    build();
+    EXPECT_EQ(figures(), (Figures{57, 30, 57, true, true}));
+
+    // Everything else waits for the first cycle.
+    const SystemStats& s = info->stats;
+    EXPECT_FALSE(info->updated);
+    EXPECT_EQ(s.cpuLoad, 0);
+    EXPECT_EQ(s.cpuTemp, 0);
+    EXPECT_FALSE(s.coreTempRunning);
+    EXPECT_TRUE(s.cpuName.empty());
+    EXPECT_TRUE(s.cpuSpeed.empty());
+    EXPECT_EQ(s.ramUsage, 0);
+    EXPECT_EQ(s.unreadMail, 0);
+    EXPECT_EQ(s.controllerBattery, NoController);
+
+    auto& out = *system->enumerator->outputs[0].get();
+    out.volume->changeElsewhere({0.576f, 0.576f}, 0.576f, false);
+    EXPECT_EQ(figures(), (Figures{58, 58, 58, false, true}));
+    out.volume->changeElsewhere({0.0f, 1.0f}, 0.994f, true);
+    EXPECT_EQ(figures(), (Figures{0, 100, 99, true, true}));
+}
+
+TEST_F(Audio, ANotificationWithTheCollectorsOwnContextIsIgnored) {
+    auto& out = system->addOutput(L"{out}", {0.5f, 0.5f}, 0.5f);
+    system->enumerator->defaultOutput = 0;
+    build();
+    out.volume->changeElsewhere({0.9f, 0.9f}, 0.9f, true, info->getEventContext());
+    EXPECT_EQ(figures(), (Figures{50, 50, 50, false, false}));
+    GUID other = info->getEventContext();
+    other.Data1 ^= 1;
+    out.volume->changeElsewhere({0.9f, 0.9f}, 0.9f, true, other);
+    EXPECT_EQ(figures(), (Figures{90, 90, 90, true, false}));
+}
+
+TEST_F(Audio, AOneChannelDeviceHasNoRightLevel) {
+    auto& out = system->addOutput(L"{mono}", {0.4f}, 0.4f);
+    system->enumerator->defaultOutput = 0;
+    build();
+    EXPECT_EQ(figures(), (Figures{40, 0, 40, false, false}));
+    out.volume->changeElsewhere({0.7f}, 0.7f, false);
+    EXPECT_EQ(figures(), (Figures{70, 0, 70, false, false}));
+}
+
+TEST_F(Audio, WithoutUsableDevicesTheFiguresStayAtRestAndNothingIsCalled) {
+    enum Setup { NoDefaultOutput, OutputCannotBeActivated, NoMicrophone };
+    for (Setup setup : {NoDefaultOutput, OutputCannotBeActivated, NoMicrophone}) {
+        SCOPED_TRACE(setup);
+        system.reset();  // revoke the old classes before registering new ones
+        system = std::make_unique<AudioSystem>();
+        auto& out = system->addOutput(L"{out}", {0.6f, 0.6f}, 0.6f, true);
+        system->enumerator->defaultOutput = setup == NoDefaultOutput ? -1 : 0;
+        out.activateFails = setup == OutputCannotBeActivated;
+        Device* mic = setup == NoMicrophone ? nullptr : &system->addMicrophone(true);
+        build();
+
+        info->setChannelVolume(0, 10);
+        info->toggleMicMute();
+        if (setup == NoMicrophone) {
+            EXPECT_EQ(figures(), (Figures{10, 60, 60, true, false}));
+            EXPECT_EQ(out.volume->setCalls, 1);
+        } else {
+            // The microphone is bound all the same.
+            EXPECT_EQ(figures(), (Figures{0, 0, 0, false, false}));
+            EXPECT_EQ(out.volume->setCalls, 0);
+            EXPECT_EQ(mic->volume->setCalls, 1);
+        }
+        info.reset();
+        expectNothingHeld();
+    }
+}
+
+TEST_F(Audio, MicMuteToggleWaitsForTheNotification) {
+    system->addOutput(L"{out}", {0.5f, 0.5f});
+    system->enumerator->defaultOutput = 0;
+    auto& mic = system->addMicrophone(false);
+    mic.volume->notifyOnSet = false;
+    build();
+
+    info->toggleMicMute();
+    EXPECT_TRUE(mic.volume->muted);
+    EXPECT_FALSE(info->stats.micMuted.load());
+    mic.volume->changeElsewhere({0.8f}, 0.8f, true);
+    EXPECT_TRUE(info->stats.micMuted.load());
+    // The microphone's own levels are not kept.
+    EXPECT_EQ(info->stats.volumeMaster.load(), 50);
+
+    info->toggleMicMute();
+    EXPECT_FALSE(mic.volume->muted);
+}
+
+TEST_F(Audio, ChannelVolumeIsClampedToTheScale) {
+    auto& out = system->addOutput(L"{out}", {0.5f, 0.5f});
+    system->enumerator->defaultOutput = 0;
+    build();
+    struct Case {
+        int channel;
+        int percent;
+        float level;
+        int shown;
+    };
+    for (Case c : {Case{0, 120, 1.0f, 100}, Case{1, -5, 0.0f, 0}, Case{0, 57, 0.57f, 57}, Case{1, 100, 1.0f, 100}}) {
+        SCOPED_TRACE(testing::Message() << c.channel << " " << c.percent);
+        info->setChannelVolume(c.channel, c.percent);
+        EXPECT_FLOAT_EQ(out.volume->channels[static_cast<size_t>(c.channel)], c.level);
+        EXPECT_EQ((c.channel == 0 ? info->stats.volumeLeft : info->stats.volumeRight).load(), c.shown);
+    }
+}
+
+TEST_F(Audio, ListsActiveOutputsInTheSystemsOrderWithTheDefaultsIndex) {
+    system->addOutput(L"{one}", {0.1f, 0.1f});
+    system->addOutput(L"{two}", {0.2f, 0.2f});
+    system->addOutput(L"{three}", {0.3f, 0.3f});
+    system->enumerator->outputs[2]->name.reset();  // unreadable friendly name
+    system->enumerator->defaultOutput = 1;
+    build();
+
+    std::vector<AudioEndpointEntry> list = {{L"stale", L"stale"}};
+    int index = 0;
+    info->listOutputDevices(list, index);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].id, L"{one}");
+    EXPECT_EQ(list[0].name, L"Speakers {one}");
+    EXPECT_EQ(list[1].id, L"{two}");
+    EXPECT_EQ(list[2].id, L"{three}");
+    EXPECT_EQ(list[2].name, L"");
+    EXPECT_EQ(index, 1);
+
+    // With no default among them, the index is left alone.
+    system->enumerator->defaultOutput = -1;
+    index = 7;
+    info->listOutputDevices(list, index);
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(index, 7);
+}
+
+TEST_F(Audio, SwitchingTheDefaultOutputRebindsAndDropsTheOldBinding) {
+    auto& a = system->addOutput(L"{a}", {0.1f, 0.1f}, 0.1f);
+    auto& b = system->addOutput(L"{b}", {0.25f, 0.75f}, 0.333f, true);
+    system->enumerator->defaultOutput = 0;
+    build();
+    auto oldCallbacks = a.volume->registeredCallbacks();
+    ASSERT_EQ(oldCallbacks.size(), 1u);
+
+    info->setDefaultOutputDevice(L"{b}");
+    ASSERT_EQ(system->policy->defaultsSet.size(), 1u);
+    EXPECT_EQ(system->policy->defaultsSet[0].first, L"{b}");
+    EXPECT_EQ(system->policy->defaultsSet[0].second, eConsole);
+    EXPECT_EQ(figures(), (Figures{25, 75, 33, true, false}));
+    EXPECT_TRUE(a.volume->registeredCallbacks().empty());
+
+    // A notification still on its way from the old binding changes nothing.
+    a.volume->deliver({0.9f, 0.9f}, 0.9f, false, GUID_NULL);  // nobody registered there any more
+    std::vector<unsigned char> record(sizeof(AUDIO_VOLUME_NOTIFICATION_DATA) + sizeof(float));
+    auto* late = reinterpret_cast<AUDIO_VOLUME_NOTIFICATION_DATA*>(record.data());
+    late->nChannels = 2;
+    late->fMasterVolume = late->afChannelVolumes[0] = late->afChannelVolumes[1] = 0.9f;
+    EXPECT_EQ(oldCallbacks[0]->OnNotify(late), S_OK);
+    EXPECT_EQ(figures(), (Figures{25, 75, 33, true, false}));
+    oldCallbacks.clear();
+
+    b.volume->changeElsewhere({0.5f, 0.5f}, 0.5f, false);
+    EXPECT_EQ(figures(), (Figures{50, 50, 50, false, false}));
+}
+
+TEST_F(Audio, WithoutThePolicyObjectTheDefaultStaysAndTheBindingIsRenewed) {
+    auto& a = system->addOutput(L"{a}", {0.1f, 0.1f}, 0.1f);
+    system->addOutput(L"{b}", {0.2f, 0.2f}, 0.2f);
+    system->enumerator->defaultOutput = 0;
+    system->policyMissing = true;
+    build();
+    a.volume->changeElsewhere({0.3f, 0.3f}, 0.3f, false);
+
+    info->setDefaultOutputDevice(L"{b}");
+    EXPECT_TRUE(system->policy->defaultsSet.empty());
+    EXPECT_EQ(system->enumerator->defaultOutput, 0);
+    EXPECT_EQ(figures(), (Figures{30, 30, 30, false, false}));
+    a.volume->changeElsewhere({0.4f, 0.4f}, 0.4f, false);
+    EXPECT_EQ(figures(), (Figures{40, 40, 40, false, false}));
+}
+
+TEST_F(Audio, TheCallbackAnswersOnlyItsInterfaces) {
+    system->addOutput(L"{out}", {0.5f, 0.5f}, 0.5f);
+    system->enumerator->defaultOutput = 0;
+    build();
+    auto callbacks = system->enumerator->outputs[0]->volume->registeredCallbacks();
+    ASSERT_EQ(callbacks.size(), 1u);
+    IAudioEndpointVolumeCallback* callback = callbacks[0].get();
+
+    for (const GUID& iid : {__uuidof(IUnknown), __uuidof(IAudioEndpointVolumeCallback)}) {
+        void* object = nullptr;
+        EXPECT_EQ(callback->QueryInterface(iid, &object), S_OK);
+        EXPECT_EQ(object, static_cast<void*>(callback));
+        if (object) static_cast<IUnknown*>(object)->Release();
+    }
+    void* object = reinterpret_cast<void*>(1);
+    EXPECT_EQ(callback->QueryInterface(__uuidof(IAudioEndpointVolume), &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+
+    EXPECT_EQ(callback->OnNotify(nullptr), E_INVALIDARG);
+    EXPECT_EQ(figures(), (Figures{50, 50, 50, false, false}));
+}
+
+TEST(AudioSetup, NoDeviceEnumeratorFailsConstruction) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    {
+        AudioSystem system;
+        system.enumeratorFails = true;
+        try {
+            SystemInfo info;
+            ADD_FAILURE() << "built without an enumerator";
+        } catch (const Tiravo::SysException& e) {
+            EXPECT_EQ(e.message, L"Could not create Audio Device Enumerator");
+            EXPECT_EQ(e.title, L"System Info Error");
+        }
+    }
+    CoUninitialize();
+}
+
+TEST_F(Audio, NotificationStormWhileTheFrameThreadReadsAndRebinds) {
+    auto& a = system->addOutput(L"{a}", {0.1f, 0.1f});
+    auto& b = system->addOutput(L"{b}", {0.2f, 0.2f});
+    auto& mic = system->addMicrophone(false);
+    system->enumerator->defaultOutput = 0;
+    build();
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> delivered{0};
+    std::vector<std::thread> storm;
+    for (int t = 0; t < 4; ++t)
+        storm.emplace_back([&, t] {
+            fakeaudio::EndpointVolume* targets[] = {a.volume.get(), b.volume.get(), mic.volume.get()};
+            for (int i = 0; !stop.load(); ++i) {
+                float level = static_cast<float>((i * 7 + t * 13) % 101) / 100.0f;
+                targets[(i + t) % 3]->deliver({level, 1.0f - level}, level, (i & 1) != 0, GUID_NULL);
+                ++delivered;
+            }
+        });
+
+    bool inRange = true;
+    for (int frame = 0; frame < 3000; ++frame) {
+        Figures f = figures();
+        for (int v : {f.left, f.right, f.master}) inRange = inRange && v >= 0 && v <= 100;
+        if (frame % 150 == 0) info->setDefaultOutputDevice(frame % 300 == 0 ? L"{b}" : L"{a}");
+    }
+    stop = true;
+    for (auto& t : storm) t.join();
+    EXPECT_TRUE(inRange);
+    EXPECT_GT(delivered.load(), 0);
+
+    // The last switch (frame 2850) went to {a}; the figures follow it again.
+    a.volume->changeElsewhere({0.42f, 0.43f}, 0.44f, false);
+    mic.volume->changeElsewhere({0.8f}, 0.8f, true);
+    EXPECT_EQ(figures(), (Figures{42, 43, 44, false, true}));
+}

@@ -1,0 +1,218 @@
+#include "CoreTempPublisher.h"
+
+#include "SystemStats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+// One collector step into a fresh record.
+std::unique_ptr<SystemStats> readOnce() {
+    auto stats = std::make_unique<SystemStats>();
+    CoreTempProxy proxy;
+    applyCoreTemp(proxy, *stats);
+    return stats;
+}
+
+}  // namespace
+
+TEST(CoreTemp, ReadsTheSharedReadings) {
+    CoreTempPublisher coreTemp;
+    ASSERT_TRUE(coreTemp.ok());
+    auto data = CoreTempPublisher::readings(2, 4, "Eight-Core Test Processor @ 3.60GHz");
+    const float temps[] = {40, 45, 50, 41, 60, 38, 39, 40, 99};  // the 99 lies past the cores reported
+    std::copy(std::begin(temps), std::end(temps), data.temp);
+    data.cpuSpeed = 4012.3496f;
+    data.fsbSpeed = 99.99f;
+    data.multiplier = 40.129f;
+    data.vid = 1.312f;
+    coreTemp.publish(data);
+
+    auto stats = readOnce();
+    EXPECT_TRUE(stats->coreTempRunning);
+    EXPECT_EQ(stats->cpuTemp, 60);
+    EXPECT_FALSE(stats->isFahrenheit);
+    EXPECT_EQ(stats->cpuName, L"Eight-Core Test Processor @ 3.60GHz");
+    EXPECT_EQ(stats->cpuSpeed, L"4012.34MHz (99.98 x 40.12)");
+    EXPECT_FLOAT_EQ(stats->cpuVid, 1.312f);
+
+    // The hottest of the eight cores, package by package.
+    CoreTempProxy proxy;
+    ASSERT_TRUE(proxy.GetData());
+    EXPECT_EQ(proxy.GetCPUCount(), 2u);
+    EXPECT_EQ(proxy.GetCoreCount(), 4u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(proxy.GetTemp(i), temps[i]);
+}
+
+TEST(CoreTemp, HottestCoreOverTheReportedCores) {
+    struct Case {
+        const char* what;
+        uint32_t packages, cores;
+        std::vector<float> temps;
+        int32_t hottest;
+        bool fahrenheit = false;
+    };
+    const Case cases[] = {
+        {"truncated", 1, 2, {59.9f, 12.0f}, 59},
+        {"all below zero", 1, 3, {-5.0f, -0.5f, -40.0f}, 0},
+        {"no cores", 2, 0, {70.0f}, 0},
+        {"no packages", 0, 4, {70.0f}, 0},
+        {"not a number is no reading", 1, 3, {notANumber, 50.5f, notANumber}, 50},
+        {"infinity is no reading", 1, 2, {infinity, 44.0f}, 44},
+        {"beyond 32 bits", 1, 1, {1e20f}, INT32_MAX},
+        {"Fahrenheit", 1, 2, {140.5f, 120.0f}, 140, true},
+    };
+    CoreTempPublisher coreTemp;
+    ASSERT_TRUE(coreTemp.ok());
+    for (const Case& c : cases) {
+        auto data = CoreTempPublisher::readings(c.packages, c.cores);
+        std::copy(c.temps.begin(), c.temps.end(), data.temp);
+        data.fahrenheit = c.fahrenheit;
+        coreTemp.publish(data);
+        auto stats = readOnce();
+        EXPECT_TRUE(stats->coreTempRunning) << c.what;
+        EXPECT_EQ(stats->cpuTemp, c.hottest) << c.what;
+        EXPECT_EQ(stats->isFahrenheit, c.fahrenheit) << c.what;
+    }
+}
+
+TEST(CoreTemp, DistancesToTjMaxAreTurnedIntoTemperatures) {
+    CoreTempPublisher coreTemp;
+    auto data = CoreTempPublisher::readings(2, 2);
+    data.deltaToTjMax = 1;
+    data.tjMax[0] = 100;
+    data.tjMax[1] = 90;
+    const float distances[] = {50, 35, 20, 60};  // 50, 65 | 70, 30 degrees
+    std::copy(std::begin(distances), std::end(distances), data.temp);
+    coreTemp.publish(data);
+
+    CoreTempProxy proxy;
+    ASSERT_TRUE(proxy.GetData());
+    EXPECT_EQ(proxy.GetTemp(1), 65.0f);
+    EXPECT_EQ(proxy.GetTemp(2), 70.0f);
+    EXPECT_EQ(readOnce()->cpuTemp, 70);
+}
+
+TEST(CoreTemp, CountsPastTheArraysStayInside) {
+    CoreTempPublisher coreTemp;
+    struct Case {
+        uint32_t packages, cores;
+    };
+    // Each would index past the 256 readings or the 128 packages, or loop
+    // for billions of rounds.
+    for (Case c : {Case{0xFFFFFFFF, 0xFFFFFFFF}, Case{1000, 1}, Case{1, 1000}, Case{200, 2}, Case{0xFFFFFFFF, 0},
+                   Case{3, 0x80000001}}) {
+        auto data = CoreTempPublisher::readings(c.packages, c.cores);
+        for (int i = 0; i < 256; ++i) data.temp[i] = static_cast<float>(i % 90);
+        data.temp[255] = 95.0f;
+        data.deltaToTjMax = c.packages == 200 ? 1 : 0;
+        coreTemp.publish(data);
+
+        CoreTempProxy proxy;
+        ASSERT_TRUE(proxy.GetData());
+        uint64_t reachable = uint64_t{proxy.GetCPUCount()} * proxy.GetCoreCount();
+        EXPECT_LE(reachable, 256u) << c.packages << " x " << c.cores;
+        EXPECT_LE(proxy.GetCPUCount(), 128u);
+        EXPECT_EQ(proxy.GetTemp(256), 0.0f);
+        EXPECT_EQ(proxy.GetTemp(-1), 0.0f);
+        int32_t hottest = hottestCore(proxy);
+        EXPECT_GE(hottest, 0);
+        EXPECT_LE(hottest, 100);
+    }
+}
+
+TEST(CoreTemp, ANameWithoutTerminatorIsCutAtItsField) {
+    CoreTempPublisher coreTemp;
+    auto data = CoreTempPublisher::readings(1, 1);
+    std::memset(data.cpuName, 'A', sizeof data.cpuName);
+    data.fahrenheit = 1;  // the byte right after the name
+    coreTemp.publish(data);
+    auto stats = readOnce();
+    EXPECT_EQ(stats->cpuName, std::wstring(100, L'A'));
+    EXPECT_TRUE(stats->isFahrenheit);
+}
+
+TEST(CoreTemp, AMappingSmallerThanTheDataIsNeverReadPastIt) {
+    // Windows refuses a view larger than the section. Wine rounds sections up
+    // to whole pages, so there the view exists and the missing bytes read as
+    // zeros. Either way nothing outside the mapping is touched.
+    for (size_t bytes : {size_t{16}, size_t{1600}}) {
+        CoreTempPublisher coreTemp(bytes);
+        ASSERT_TRUE(coreTemp.ok());
+        coreTemp.publish(CoreTempPublisher::readings(1, 1, "Test CPU"));
+        CoreTempProxy proxy;
+        if (proxy.GetData()) {
+            EXPECT_STREQ(proxy.GetCPUName(), "") << bytes;
+        }
+    }
+    CoreTempPublisher exact(coreTempDataBytes);
+    exact.publish(CoreTempPublisher::readings(1, 1, "Test CPU"));
+    CoreTempProxy proxy;
+    ASSERT_TRUE(proxy.GetData());
+    EXPECT_STREQ(proxy.GetCPUName(), "Test CPU");
+}
+
+TEST(CoreTemp, WithoutTheMappingNothingIsRead) {
+    SystemStats stats;
+    stats.coreTempRunning = true;
+    stats.cpuName = L"kept";
+    CoreTempProxy proxy;
+    applyCoreTemp(proxy, stats);
+    EXPECT_FALSE(stats.coreTempRunning);
+    EXPECT_EQ(stats.cpuName, L"kept");
+}
+
+TEST(CoreTemp, TheMutexIsTakenBrieflyAndGivenBack) {
+    {
+        // Core Temp without its mutex still counts.
+        CoreTempPublisher noMutex(sizeof(CoreTempSharedData), false);
+        noMutex.publish(CoreTempPublisher::readings(1, 1));
+        CoreTempProxy proxy;
+        EXPECT_TRUE(proxy.GetData());
+    }
+
+    CoreTempPublisher coreTemp;
+    coreTemp.publish(CoreTempPublisher::readings(1, 1));
+    CoreTempProxy proxy;
+    ASSERT_TRUE(proxy.GetData());
+
+    auto tryFromAnotherThread = [&](DWORD timeout) {
+        DWORD wait = WAIT_FAILED;
+        std::thread other([&] {
+            wait = WaitForSingleObject(coreTemp.mutexHandle(), timeout);
+            if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(coreTemp.mutexHandle());
+        });
+        other.join();
+        return wait;
+    };
+    EXPECT_EQ(tryFromAnotherThread(0), static_cast<DWORD>(WAIT_OBJECT_0));  // given back
+
+    // Held by a writer that does not let go: the read gives up.
+    Tiravo::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    Tiravo::UniqueHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread writer([&] {
+        WaitForSingleObject(coreTemp.mutexHandle(), INFINITE);
+        SetEvent(held.get());
+        WaitForSingleObject(go.get(), INFINITE);
+        ReleaseMutex(coreTemp.mutexHandle());
+    });
+    WaitForSingleObject(held.get(), INFINITE);
+    EXPECT_FALSE(proxy.GetData());
+    SetEvent(go.get());
+    writer.join();
+
+    // A writer that ended while holding it leaves it abandoned: still readable.
+    std::thread crashed([&] { WaitForSingleObject(coreTemp.mutexHandle(), INFINITE); });
+    crashed.join();
+    EXPECT_TRUE(proxy.GetData());
+    EXPECT_EQ(tryFromAnotherThread(0), static_cast<DWORD>(WAIT_OBJECT_0));
+}

@@ -1,0 +1,171 @@
+// The collector on the real Wine runtime: its own device enumerator, memory
+// status, processor times, XInput, registry and named objects; no stand-ins.
+#include "ClockText.h"
+#include "CoreTempPublisher.h"
+#include "FakeClock.h"
+#include "Memory.h"
+#include "SystemInfo.h"
+#include "UnreadMail.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+class Collector : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        RegDeleteTreeW(HKEY_CURRENT_USER, unreadMailKey);
+        info = std::make_unique<SystemInfo>();
+    }
+    void TearDown() override {
+        info.reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, unreadMailKey);
+        CoUninitialize();
+    }
+
+    static void setMail(DWORD first, DWORD second) {
+        for (auto [name, count] : {std::pair{L"one", first}, std::pair{L"two", second}}) {
+            Tiravo::UniqueKey key;
+            std::wstring path = std::wstring(unreadMailKey) + L"\\" + name;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
+                                      nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExW(key.get(), L"MessageCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4);
+        }
+    }
+
+    std::unique_ptr<SystemInfo> info;
+};
+
+int32_t systemMemoryUsage() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatusEx(&status);
+    return memoryUsagePercent(status.ullTotalPhys, status.ullAvailPhys);
+}
+
+}  // namespace
+
+TEST_F(Collector, CyclesOnThisSystem) {
+    const SystemStats& s = info->stats;
+    EXPECT_FALSE(info->updated);
+    // No sound server here: no default endpoint, so the audio figures rest.
+    EXPECT_EQ(s.volumeMaster.load(), 0);
+    EXPECT_FALSE(s.muted.load());
+
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) Sleep(210);  // lets the load sampler take real samples
+        info->updated = false;
+        info->onUpdate();
+        EXPECT_TRUE(info->updated);
+        EXPECT_GE(s.cpuLoad, 0);
+        EXPECT_LE(s.cpuLoad, 100);
+        EXPECT_NEAR(s.ramUsage, systemMemoryUsage(), 3);
+        EXPECT_GT(s.ramUsage, 0);
+        EXPECT_EQ(s.controllerBattery, NoController);
+        EXPECT_FALSE(s.coreTempRunning);  // no Core Temp on the test machines
+        EXPECT_EQ(s.unreadMail, 0);       // not polled yet
+    }
+    // Whatever card there is, its figures are consistent with the choice.
+    if (!s.hasGpu) {
+        EXPECT_TRUE(s.gpuName.empty());
+        EXPECT_EQ(s.gpu.load, 0u);
+        EXPECT_FALSE(s.gpu.hasLoad || s.gpu.hasTemperature || s.gpu.hasMemoryUsed || s.gpu.hasClock);
+    }
+
+    // The device operations do nothing harmful without devices or the policy object.
+    std::vector<AudioEndpointEntry> list;
+    int index = 0;
+    info->listOutputDevices(list, index);
+    info->setChannelVolume(0, 50);
+    info->toggleMicMute();
+    info->setDefaultOutputDevice(L"{0.0.0.00000000}.{no-such-device}");
+    EXPECT_EQ(index, 0);
+}
+
+TEST_F(Collector, TickRunsACycleEvery300Ms) {
+    FakeClock clock;
+    int64_t start = clock.now;
+    std::vector<int64_t> ran;
+    for (int64_t t = 0; t <= 1000; t += 66) {
+        clock.now = start + t;
+        info->updated = false;
+        info->tick();
+        if (info->updated) ran.push_back(t);
+    }
+    EXPECT_EQ(ran, (std::vector<int64_t>{0, 330, 660, 924}));
+}
+
+TEST_F(Collector, MailIsPolledInTheEleventhCycleAndEveryEleventhAfter) {
+    setMail(3, 4);
+    for (int cycle = 1; cycle <= 10; ++cycle) {
+        info->onUpdate();
+        ASSERT_EQ(info->stats.unreadMail, 0) << "cycle " << cycle;
+    }
+    info->onUpdate();
+    EXPECT_EQ(info->stats.unreadMail, 7);
+
+    setMail(3, 6);
+    for (int cycle = 12; cycle <= 21; ++cycle) {
+        info->onUpdate();
+        ASSERT_EQ(info->stats.unreadMail, 7) << "cycle " << cycle;
+    }
+    info->onUpdate();
+    EXPECT_EQ(info->stats.unreadMail, 9);
+
+    RegDeleteTreeW(HKEY_CURRENT_USER, unreadMailKey);
+    for (int cycle = 23; cycle <= 33; ++cycle) info->onUpdate();
+    EXPECT_EQ(info->stats.unreadMail, -1);
+}
+
+TEST_F(Collector, CoreTempComingAndGoing) {
+    const SystemStats& s = info->stats;
+    {
+        CoreTempPublisher coreTemp;
+        ASSERT_TRUE(coreTemp.ok());
+        auto data = CoreTempPublisher::readings(1, 2, "Test CPU");
+        data.temp[0] = 48.7f;
+        data.temp[1] = 51.2f;
+        coreTemp.publish(data);
+        info->onUpdate();
+        EXPECT_TRUE(s.coreTempRunning);
+        EXPECT_EQ(s.cpuTemp, 51);
+        EXPECT_EQ(s.cpuName, L"Test CPU");
+        EXPECT_EQ(s.cpuSpeed, L"3600.00MHz (100.00 x 36.00)");
+        EXPECT_FLOAT_EQ(s.cpuVid, 1.25f);
+    }
+    // Core Temp closed: the last readings stay for the page.
+    info->onUpdate();
+    EXPECT_FALSE(s.coreTempRunning);
+    EXPECT_EQ(s.cpuTemp, 51);
+    EXPECT_EQ(s.cpuName, L"Test CPU");
+    EXPECT_EQ(s.cpuSpeed, L"3600.00MHz (100.00 x 36.00)");
+    EXPECT_FLOAT_EQ(s.cpuVid, 1.25f);
+
+    CoreTempPublisher again;
+    auto data = CoreTempPublisher::readings(1, 1, "Other CPU");
+    data.temp[0] = 40.0f;
+    again.publish(data);
+    info->onUpdate();
+    EXPECT_TRUE(s.coreTempRunning);
+    EXPECT_EQ(s.cpuTemp, 40);
+    EXPECT_EQ(s.cpuName, L"Other CPU");
+}
+
+TEST_F(Collector, ClockTextIsThePresentLocalTime) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        __time64_t before = _time64(nullptr);
+        std::wstring text = info->clockText();
+        __time64_t after = _time64(nullptr);
+        if (before != after) continue;  // a second boundary passed meanwhile
+        std::tm local{};
+        _localtime64_s(&local, &before);
+        EXPECT_EQ(text, formatClockText(local));
+        return;
+    }
+    ADD_FAILURE() << "the clock kept moving";
+}

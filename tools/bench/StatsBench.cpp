@@ -1,0 +1,138 @@
+// Measures what the statistics collector costs the frame loop: one cycle
+// with and without the unread-mail walk, with Core Temp absent and present,
+// one processor-times sample, and the clock text. Prints medians in
+// microseconds.
+#include "ClockText.h"
+#include "CoreTemp.h"
+#include "CpuUsage.h"
+#include "ScopedWin.h"
+#include "SystemInfo.h"
+#include "UnreadMail.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+double nowUs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Cycles split into those that walked the mail key (every eleventh) and the rest.
+void measureCycles(SystemInfo& info, const char* label) {
+    const int cycles = 2200;
+    std::vector<double> plain, withMail;
+    for (int i = 0; i < cycles; ++i) {
+        double start = nowUs();
+        info.onUpdate();
+        double spent = nowUs() - start;
+        // The collector polls in its 11th, 22nd, ... cycle since construction.
+        (i % 11 == 10 ? withMail : plain).push_back(spent);
+    }
+    std::printf("onUpdate, %s: median %.1f us without the mail walk (%zu runs), %.1f us with it (%zu runs)\n", label,
+                median(plain), plain.size(), median(withMail), withMail.size());
+}
+
+// Real processor times, but a tick count that says 300 ms have passed, so
+// every call samples.
+class EverySampleTimes : public CpuTimeSource {
+public:
+    uint32_t tickCount() override { return tick += 300; }
+    bool hasSystemTimes() override { return systemCpuTimes().hasSystemTimes(); }
+    void systemTimes(int64_t& idle, int64_t& kernel, int64_t& user) override {
+        systemCpuTimes().systemTimes(idle, kernel, user);
+    }
+    bool hasProcessorQuery() override { return systemCpuTimes().hasProcessorQuery(); }
+    long queryProcessors(void* buffer, uint32_t length, uint32_t* returned) override {
+        return systemCpuTimes().queryProcessors(buffer, length, returned);
+    }
+
+private:
+    uint32_t tick = 0;
+};
+
+}  // namespace
+
+int main() {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+
+    // Two mail accounts to walk, unless a mail program keeps real counts here.
+    bool ownMailKey = false;
+    {
+        Tiravo::UniqueKey existing;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, unreadMailKey, 0, KEY_READ, existing.put()) != ERROR_SUCCESS) {
+            ownMailKey = true;
+            for (const wchar_t* account : {L"\\bench-one", L"\\bench-two"}) {
+                Tiravo::UniqueKey key;
+                std::wstring path = std::wstring(unreadMailKey) + account;
+                RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
+                                nullptr);
+                DWORD count = 3;
+                RegSetValueExW(key.get(), L"MessageCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4);
+            }
+        }
+    }
+
+    {
+        SystemInfo info;
+        // Calls closer than 200 ms reuse the last load figure; the sample
+        // itself is measured on its own below.
+        measureCycles(info, "Core Temp absent");
+
+        Tiravo::UniqueHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                        sizeof(CoreTempSharedData), CoreTempProxy::mappingName));
+        Tiravo::UniqueHandle mutex(CreateMutexW(nullptr, FALSE, CoreTempProxy::mutexName));
+        if (mapping && GetLastError() != ERROR_ALREADY_EXISTS) {
+            CoreTempSharedData data{};
+            data.cpuCount = 1;
+            data.coreCount = 8;
+            for (int i = 0; i < 8; ++i) data.temp[i] = 40.0f + static_cast<float>(i);
+            std::strcpy(data.cpuName, "Bench Processor");
+            data.cpuSpeed = 3600.0f;
+            data.fsbSpeed = 100.0f;
+            data.multiplier = 36.0f;
+            Tiravo::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, sizeof data));
+            if (view) std::memcpy(view.get(), &data, sizeof data);
+        }
+        measureCycles(info, "Core Temp present (8 cores)");
+
+        EverySampleTimes times;
+        CpuUsage usage(times);
+        std::vector<double> samples;
+        for (int i = 0; i < 2000; ++i) {
+            double start = nowUs();
+            usage.getUsage();
+            samples.push_back(nowUs() - start);
+        }
+        std::printf("processor load sample: median %.1f us (%zu runs)\n", median(samples), samples.size());
+
+        std::vector<double> clock;
+        for (int i = 0; i < 5000; ++i) {
+            double start = nowUs();
+            std::wstring text = info.clockText();
+            clock.push_back(nowUs() - start);
+        }
+        std::printf("clockText: median %.2f us (%zu runs)\n", median(clock), clock.size());
+    }
+
+    if (ownMailKey) RegDeleteTreeW(HKEY_CURRENT_USER, unreadMailKey);
+    CoUninitialize();
+    return 0;
+}
