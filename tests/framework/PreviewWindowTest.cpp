@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "Page.h"
 #include "PreviewWindow.h"
+#include "SysException.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,22 @@ TEST_F(Preview, TheShownWindowPaintsTheComposedPicture) {
         matching += c == RGB(30, 200, 90);
     }
     EXPECT_EQ(matching, 3);
+}
+
+TEST_F(Preview, AWindowClassThatCannotBeRegisteredEndsStartUp) {
+    // Someone else in the process holds the class name already.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"TiravoWindow";
+    ASSERT_TRUE(RegisterClassExW(&wc));
+    try {
+        MenuApp app;
+        ADD_FAILURE() << "no exception";
+    } catch (const Tiravo::SysException& e) {
+        EXPECT_EQ(e.message, L"Cannot create main ATOM");
+        EXPECT_EQ(e.title, L"Tiravo Window System");
+    }
+    UnregisterClassW(L"TiravoWindow", GetModuleHandleW(nullptr));
 }
