@@ -28,11 +28,6 @@ std::wstring sdkLibraryPath() {
     return buffer;
 }
 
-template <typename Fn>
-Fn entryPoint(HMODULE library, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
 }  // namespace
 
 const int LcdDevice::buttonCodes[ButtonCount] = {0x1000, 0x0200, 0x2000, 0x0100, 0x4000, 0x0400, 0x0800};
@@ -44,12 +39,12 @@ bool LcdDevice::init() {
     // threads of its own running after shutdown.
     HMODULE library = LoadLibraryW(path.c_str());
     if (!library) return false;
-    lcdInit = entryPoint<InitFn>(library, "LogiLcdInit");
+    lcdInit = procAddress<InitFn>(library, "LogiLcdInit");
     if (!lcdInit) return false;
-    lcdIsButtonPressed = entryPoint<IsButtonPressedFn>(library, "LogiLcdIsButtonPressed");
-    lcdSetBackground = entryPoint<SetBackgroundFn>(library, "LogiLcdColorSetBackground");
-    lcdUpdate = entryPoint<VoidFn>(library, "LogiLcdUpdate");
-    lcdShutdown = entryPoint<VoidFn>(library, "LogiLcdShutdown");
+    lcdIsButtonPressed = procAddress<IsButtonPressedFn>(library, "LogiLcdIsButtonPressed");
+    lcdSetBackground = procAddress<SetBackgroundFn>(library, "LogiLcdColorSetBackground");
+    lcdUpdate = procAddress<VoidFn>(library, "LogiLcdUpdate");
+    lcdShutdown = procAddress<VoidFn>(library, "LogiLcdShutdown");
 
     wchar_t name[] = L"Pendravine";
     connected = lcdInit(name, colourLcd);

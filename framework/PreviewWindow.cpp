@@ -19,8 +19,7 @@ NOTIFYICONDATAW trayIcon;
 DWORD shellMajorVersion() {
     UniqueModule shell(LoadLibraryW(L"Shell32.dll"));
     if (!shell) return 0;
-    auto getVersion =
-        reinterpret_cast<DLLGETVERSIONPROC>(reinterpret_cast<void*>(GetProcAddress(shell.get(), "DllGetVersion")));
+    auto getVersion = procAddress<DLLGETVERSIONPROC>(shell.get(), "DllGetVersion");
     if (!getVersion) return 0;
     DLLVERSIONINFO info{};
     info.cbSize = sizeof info;

@@ -98,6 +98,14 @@ private:
     HANDLE mutex_ = nullptr;
 };
 
+// An entry point of a loaded library (by name, or by ordinal through
+// MAKEINTRESOURCEA) as a typed function; null when missing.
+template <typename Fn>
+Fn procAddress(HMODULE module, const char* name) {
+    if (!module) return nullptr;
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 // A device context from GetDC, given back with ReleaseDC on the same window.
 class WindowDc {
 public:

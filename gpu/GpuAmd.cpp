@@ -18,7 +18,7 @@ struct FreeDeleter {
 
 template <typename Fn>
 bool entryPoint(HMODULE library, const char* name, Fn& fn) {
-    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    fn = Tiravo::procAddress<Fn>(library, name);
     return fn != nullptr;
 }
 

@@ -27,8 +27,7 @@ Status Library::initialize() {
         // beside the program or in the current folder is never loaded.
         module.reset(LoadLibraryExW(L"nvapi64.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
         if (!module) return LibraryNotFound;
-        queryInterface = reinterpret_cast<QueryInterfaceFn>(
-            reinterpret_cast<void*>(GetProcAddress(module.get(), "nvapi_QueryInterface")));
+        queryInterface = Tiravo::procAddress<QueryInterfaceFn>(module.get(), "nvapi_QueryInterface");
         if (!queryInterface) {
             module.reset();
             return LibraryNotFound;

@@ -30,13 +30,6 @@ constexpr BYTE deviceTypeGamepad = 0;
 constexpr WORD getStateOrdinal = 2;
 constexpr WORD getBatteryInformationOrdinal = 7;
 
-template <typename Fn>
-Fn byOrdinal(HMODULE module, WORD ordinal) {
-    if (!module) return nullptr;
-    FARPROC proc = GetProcAddress(module, reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(ordinal)));
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(proc));
-}
-
 }  // namespace
 
 ControllerBattery batteryState(uint8_t batteryType, uint8_t batteryLevel) {
@@ -52,8 +45,9 @@ ControllerBattery batteryState(uint8_t batteryType, uint8_t batteryLevel) {
 }
 
 XInputLibrary::XInputLibrary(const wchar_t* library) : module(LoadLibraryW(library)) {
-    getState = byOrdinal<GetStateFn>(module.get(), getStateOrdinal);
-    getBatteryInformation = byOrdinal<GetBatteryInformationFn>(module.get(), getBatteryInformationOrdinal);
+    getState = Tiravo::procAddress<GetStateFn>(module.get(), MAKEINTRESOURCEA(getStateOrdinal));
+    getBatteryInformation =
+        Tiravo::procAddress<GetBatteryInformationFn>(module.get(), MAKEINTRESOURCEA(getBatteryInformationOrdinal));
 }
 
 ControllerBattery XInputLibrary::readBattery() const {

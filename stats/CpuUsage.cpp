@@ -1,5 +1,7 @@
 #include "CpuUsage.h"
 
+#include "ScopedWin.h"
+
 #include <windows.h>
 
 namespace {
@@ -12,9 +14,7 @@ constexpr ULONG processorPerformanceInformation = 8;
 template <typename Fn>
 Fn lookUp(const wchar_t* module, const char* name) {
     // Both modules are always loaded; nothing is loaded here.
-    HMODULE handle = GetModuleHandleW(module);
-    if (!handle) return nullptr;
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(handle, name)));
+    return Tiravo::procAddress<Fn>(GetModuleHandleW(module), name);
 }
 
 int64_t fileTime(const FILETIME& t) {

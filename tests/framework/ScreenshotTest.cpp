@@ -12,16 +12,7 @@ using testsupport::BoxWatcher;
 
 namespace {
 
-std::tm at(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
+using testsupport::calendarTime;
 
 std::wstring documents() {
     wchar_t path[MAX_PATH];
@@ -50,14 +41,14 @@ TEST(TimeStamp, TwelveHourClockWithPaddedFields) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {at(2024, 3, 5, 21, 4, 9), L"2024-03-05 9-04-09pm"},
-        {at(2023, 10, 1, 0, 30, 0), L"2023-10-01 12-30-00am"},
-        {at(2023, 10, 1, 12, 0, 0), L"2023-10-01 12-00-00pm"},
-        {at(2025, 1, 9, 9, 5, 7), L"2025-01-09 9-05-07am"},
-        {at(2025, 12, 31, 23, 59, 59), L"2025-12-31 11-59-59pm"},
-        {at(2025, 6, 15, 11, 59, 59), L"2025-06-15 11-59-59am"},
-        {at(2025, 6, 15, 13, 0, 0), L"2025-06-15 1-00-00pm"},
-        {at(10000, 6, 15, 13, 0, 0), L"10000-06-15 1-00-00pm"},
+        {calendarTime(2024, 3, 5, 21, 4, 9), L"2024-03-05 9-04-09pm"},
+        {calendarTime(2023, 10, 1, 0, 30, 0), L"2023-10-01 12-30-00am"},
+        {calendarTime(2023, 10, 1, 12, 0, 0), L"2023-10-01 12-00-00pm"},
+        {calendarTime(2025, 1, 9, 9, 5, 7), L"2025-01-09 9-05-07am"},
+        {calendarTime(2025, 12, 31, 23, 59, 59), L"2025-12-31 11-59-59pm"},
+        {calendarTime(2025, 6, 15, 11, 59, 59), L"2025-06-15 11-59-59am"},
+        {calendarTime(2025, 6, 15, 13, 0, 0), L"2025-06-15 1-00-00pm"},
+        {calendarTime(10000, 6, 15, 13, 0, 0), L"10000-06-15 1-00-00pm"},
     };
     for (const Case& c : cases) EXPECT_EQ(Tiravo::timeStamp(c.time), c.text);
 }

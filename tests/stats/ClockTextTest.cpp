@@ -1,19 +1,12 @@
 #include "ClockText.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-std::tm at(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    return t;
-}
+using testsupport::calendarTime;
 
 }  // namespace
 
@@ -23,15 +16,15 @@ TEST(ClockText, DateAndTwelveHourTime) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {at(2024, 3, 17, 15, 7, 9), L"17 March 2024   3:07:09  PM"},
-        {at(2024, 3, 17, 0, 0, 0), L"17 March 2024   12:00:00  AM"},
-        {at(2024, 3, 17, 12, 0, 0), L"17 March 2024   12:00:00  PM"},
-        {at(2024, 3, 17, 13, 5, 3), L"17 March 2024   1:05:03  PM"},
-        {at(2024, 3, 17, 11, 59, 59), L"17 March 2024   11:59:59  AM"},
-        {at(2024, 3, 17, 23, 10, 10), L"17 March 2024   11:10:10  PM"},
-        {at(2023, 2, 1, 9, 30, 0), L"1 Febuary 2023   9:30:00  AM"},
-        {at(1999, 12, 5, 1, 0, 0), L"5 December 1999   1:00:00  AM"},
-        {at(2031, 1, 31, 10, 9, 8), L"31 January 2031   10:09:08  AM"},
+        {calendarTime(2024, 3, 17, 15, 7, 9), L"17 March 2024   3:07:09  PM"},
+        {calendarTime(2024, 3, 17, 0, 0, 0), L"17 March 2024   12:00:00  AM"},
+        {calendarTime(2024, 3, 17, 12, 0, 0), L"17 March 2024   12:00:00  PM"},
+        {calendarTime(2024, 3, 17, 13, 5, 3), L"17 March 2024   1:05:03  PM"},
+        {calendarTime(2024, 3, 17, 11, 59, 59), L"17 March 2024   11:59:59  AM"},
+        {calendarTime(2024, 3, 17, 23, 10, 10), L"17 March 2024   11:10:10  PM"},
+        {calendarTime(2023, 2, 1, 9, 30, 0), L"1 Febuary 2023   9:30:00  AM"},
+        {calendarTime(1999, 12, 5, 1, 0, 0), L"5 December 1999   1:00:00  AM"},
+        {calendarTime(2031, 1, 31, 10, 9, 8), L"31 January 2031   10:09:08  AM"},
     };
     for (const Case& c : cases) EXPECT_EQ(formatClockText(c.time), c.text);
 }
@@ -40,7 +33,7 @@ TEST(ClockText, EveryMonthHasItsName) {
     const wchar_t* names[] = {L"January", L"Febuary", L"March",     L"April",   L"May",      L"June",
                               L"July",    L"August",  L"September", L"October", L"November", L"December"};
     for (int m = 1; m <= 12; ++m)
-        EXPECT_EQ(formatClockText(at(2020, m, 2, 8, 0, 0)), std::wstring(L"2 ") + names[m - 1] + L" 2020   8:00:00  AM");
+        EXPECT_EQ(formatClockText(calendarTime(2020, m, 2, 8, 0, 0)), std::wstring(L"2 ") + names[m - 1] + L" 2020   8:00:00  AM");
 }
 
 TEST(ClockText, AFailedConversionStillGivesText) {

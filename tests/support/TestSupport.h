@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "ScopedWin.h"
 
 namespace testsupport {
+
+// A calendar time for tables of formatted dates.
+std::tm calendarTime(int year, int month, int day, int hour, int minute, int second);
 
 // The folder of the running test program: the applet, the LCD emulator and
 // the stand-ins are built beside it.

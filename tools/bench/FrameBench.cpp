@@ -2,6 +2,7 @@
 // mode through the emulator when it is registered, else preview mode), and
 // the canvas operations alone. Prints medians in milliseconds.
 #include "App.h"
+#include "BenchClock.h"
 #include "Canvas.h"
 #include "Clock.h"
 #include "Graph.h"
@@ -15,26 +16,13 @@
 
 namespace {
 
-double nowMs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using timing::median;
+using timing::nowMs;
 
 // Real time, but no sleeping: consecutive frames then show their own cost.
 class NoSleepClock : public Tiravo::Clock {
 public:
-    int64_t nowMs() override { return static_cast<int64_t>(::nowMs()); }
+    int64_t nowMs() override { return static_cast<int64_t>(timing::nowMs()); }
     void sleepMs(int64_t) override {}
 };
 
@@ -43,7 +31,7 @@ public:
     EmptyPage(Tiravo::App* app, int frames) : Page(L"main", app), frames(frames) {}
     void loadResources(Tiravo::Canvas*) override {}
     bool update(bool, const Tiravo::ButtonState*) override {
-        stamps.push_back(::nowMs());
+        stamps.push_back(timing::nowMs());
         return static_cast<int>(stamps.size()) < frames;
     }
     void draw(Tiravo::Canvas*, const Tiravo::ButtonState*) override {}

@@ -5,6 +5,8 @@
 #include "GpuNvidia.h"
 #include "StandInHost.h"
 
+#include "BenchClock.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -14,21 +16,8 @@
 
 namespace {
 
-double nowUs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using timing::median;
+using timing::nowUs;
 
 // A call is far below the clock's resolution, so each run times a batch.
 void bench(const char* name, GpuVendor& reader) {

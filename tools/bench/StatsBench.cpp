@@ -9,6 +9,8 @@
 #include "SystemInfo.h"
 #include "UnreadMail.h"
 
+#include "BenchClock.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -18,22 +20,8 @@
 
 namespace {
 
-double nowUs() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1e6 / static_cast<double>(frequency.QuadPart);
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using timing::median;
+using timing::nowUs;
 
 // Cycles split into those that walked the mail key (every eleventh) and the rest.
 void measureCycles(SystemInfo& info, const char* label) {
