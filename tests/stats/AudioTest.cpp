@@ -312,18 +312,27 @@ TEST_F(Audio, NotificationStormWhileTheFrameThreadReadsAndRebinds) {
             }
         });
 
+    // On a busy machine the storm threads may not have run yet: the frames
+    // must overlap a real storm, so start once it blows and go on (at most
+    // ten seconds) until a good many notifications fell during the frames.
+    ULONGLONG deadline = GetTickCount64() + 10000;
+    while (delivered.load() == 0 && GetTickCount64() < deadline) Sleep(1);
+    long before = delivered.load();
     bool inRange = true;
-    for (int frame = 0; frame < 3000; ++frame) {
+    int frame = 0;
+    for (; frame < 3000 || (delivered.load() - before < 1000 && GetTickCount64() < deadline); ++frame) {
         Figures f = figures();
         for (int v : {f.left, f.right, f.master}) inRange = inRange && v >= 0 && v <= 100;
         if (frame % 150 == 0) info->setDefaultOutputDevice(frame % 300 == 0 ? L"{b}" : L"{a}");
     }
+    // Whatever the count, end bound to {a}, as the figures below expect.
+    info->setDefaultOutputDevice(L"{a}");
     stop = true;
     for (auto& t : storm) t.join();
     EXPECT_TRUE(inRange);
     EXPECT_GT(delivered.load(), 0);
 
-    // The last switch (frame 2850) went to {a}; the figures follow it again.
+    // The last switch went to {a}; the figures follow it again.
     a.volume->changeElsewhere({0.42f, 0.43f}, 0.44f, false);
     mic.volume->changeElsewhere({0.8f}, 0.8f, true);
     EXPECT_EQ(figures(), (Figures{42, 43, 44, false, true}));

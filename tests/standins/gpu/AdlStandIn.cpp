@@ -117,13 +117,6 @@ __declspec(dllexport) int ADL2_Adapter_NumberOfAdapters_Get(void* context, int* 
 }  // extern "C"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        shared = openBlock();
-        if (shared) block = shared;
-        recordAttach(block, seen().module, self);
-    } else if (reason == DLL_PROCESS_DETACH) {
-        recordDetach(block, seen().module);
-        if (shared) UnmapViewOfFile(shared);
-    }
+    onDllMain(reason, self, shared, block, []() -> ModuleRecord& { return seen().module; });
     return TRUE;
 }

@@ -151,13 +151,6 @@ extern "C" __declspec(dllexport) void* __cdecl nvapi_QueryInterface(uint32_t id)
 }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, void*) {
-    if (reason == DLL_PROCESS_ATTACH) {
-        shared = openBlock();
-        if (shared) block = shared;
-        recordAttach(block, seen().module, self);
-    } else if (reason == DLL_PROCESS_DETACH) {
-        recordDetach(block, seen().module);
-        if (shared) UnmapViewOfFile(shared);
-    }
+    onDllMain(reason, self, shared, block, []() -> ModuleRecord& { return seen().module; });
     return TRUE;
 }

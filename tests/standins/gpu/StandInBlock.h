@@ -32,4 +32,19 @@ inline void recordDetach(Block* block, ModuleRecord& record) {
     record.detachSeq = ++block->seq;
 }
 
+// The DllMain of both stand-ins: on attach use the test's block when there is
+// one (else the fallback stays) and record the load; on detach record it and
+// give the block up. record is a member of the block in use.
+template <typename RecordOf>
+void onDllMain(DWORD reason, HINSTANCE self, Block*& shared, Block*& block, RecordOf recordOf) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        shared = openBlock();
+        if (shared) block = shared;
+        recordAttach(block, recordOf(), self);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        recordDetach(block, recordOf());
+        if (shared) UnmapViewOfFile(shared);
+    }
+}
+
 }  // namespace gpustandin
