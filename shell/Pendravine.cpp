@@ -1,6 +1,9 @@
 #include "Pendravine.h"
 
-#include "BringUpPage.h"
+#include "AudioDevicePage.h"
+#include "MainPage.h"
+#include "OptionsPage.h"
+#include "SystemInfo.h"
 
 namespace {
 
@@ -11,10 +14,20 @@ constexpr int64_t frameIntervalMs = 66;
 
 Pendravine::Pendravine(HINSTANCE instance)
     : Tiravo::App(instance, L"Pendravine", MAKEINTRESOURCEW(iconId), frameIntervalMs) {
-    setMainPage(new BringUpPage(this));
+    systemInfo = std::make_unique<SystemInfo>();
+
+    // Owned here until registered, so a throw on the way frees them.
+    auto audioDevices = std::make_unique<AudioDevicePage>(this);
+    auto main = std::make_unique<MainPage>(this, audioDevices.get());
+    setMainPage(main.release());
+    addPage(audioDevices.release(), false);
+    addPage(new OptionsPage(this), false);
 }
 
-Pendravine::~Pendravine() = default;
+Pendravine::~Pendravine() {
+    // Before the base destroys the pages: they must not outlive their figures.
+    systemInfo.reset();
+}
 
 void Pendravine::onMenuCommand(int32_t id) {
     if (id == aboutCommand) {

@@ -2,7 +2,11 @@
 
 #include "App.h"
 
-// The applet's application object.
+#include <memory>
+
+class SystemInfo;
+
+// The applet's application object: the collector and the three pages.
 class Pendravine : public Tiravo::App {
 public:
     explicit Pendravine(HINSTANCE instance);
@@ -10,6 +14,12 @@ public:
 
     void onMenuCommand(int32_t id) override;
 
+    // Never null after construction.
+    SystemInfo* getSystemInfo() const { return systemInfo.get(); }
+
     static constexpr int32_t aboutCommand = 32772;
     static constexpr int32_t settingsCommand = 32773;
+
+private:
+    std::unique_ptr<SystemInfo> systemInfo;
 };

@@ -13,6 +13,15 @@ using testsupport::EnvVar;
 
 namespace {
 
+// The LCD's way out: Menu, Right to the options page, Down twice to "Exit
+// Applet", OK; each press after the slide before it has ended. The program
+// sends one more frame and ends.
+std::wstring exitFromFrame(int frame) {
+    auto at = [frame](int offset) { return std::to_wstring(frame + offset); };
+    return L"menu@" + at(0) + L", right@" + at(12) + L", down@" + at(24) + L", down@" + at(26) + L", ok@" + at(28);
+}
+constexpr int exitFrames = 30;  // frames from the first press to the last picture
+
 class Applet : public testing::Test {
 protected:
     std::wstring program() const { return testsupport::binFile(L"Pendravine.exe"); }
@@ -31,9 +40,9 @@ protected:
 
 }  // namespace
 
-TEST_F(Applet, SendsPacedFramesToTheLcdUntilCancel) {
+TEST_F(Applet, SendsPacedFramesToTheLcdUntilExitApplet) {
     EnvVar capture(L"LCDEMU_CAPTURE_DIR", lcd.dir().file(L"frames"));
-    EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@40");
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(60));
     ChildProcess applet(program(), L"");
     ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
 
@@ -41,21 +50,22 @@ TEST_F(Applet, SendsPacedFramesToTheLcdUntilCancel) {
     ASSERT_EQ(inits.size(), 1u);
     EXPECT_EQ(inits[0].rest, "name=\"Pendravine\" type=2 -> 1");
 
-    // Cancel in frame 40 ends the program after that frame.
+    // "Exit Applet" chosen in frame 88 ends the program after frame 89.
+    const size_t lastFrame = 60 + exitFrames - 1;
     auto updates = calls("update");
-    ASSERT_EQ(updates.size(), 40u);
-    EXPECT_EQ(calls("setBackground").size(), 40u);
+    ASSERT_EQ(updates.size(), lastFrame);
+    EXPECT_EQ(calls("setBackground").size(), lastFrame);
     EXPECT_EQ(calls("shutdown").size(), 1u);
 
     auto frames = testsupport::listFiles(lcd.dir().file(L"frames"), L"frame-*.bgra");
-    EXPECT_EQ(frames.size(), 40u);
+    EXPECT_EQ(frames.size(), lastFrame);
     for (auto& name : frames) {
         auto content = testsupport::readFile(lcd.dir().file(L"frames\\" + name));
         ASSERT_TRUE(content);
         EXPECT_EQ(content->size(), 307200u) << testsupport::toUtf8(name);
     }
 
-    // Near 66 ms apart; the bound only catches a loop that does not pace at
+    // Mostly near 66 ms apart (slides run at 16 ms); the bound only catches a loop that does not pace at
     // all or stalls, exact pacing is the unit tests' business.
     std::vector<double> gaps;
     for (size_t i = 1; i < updates.size(); ++i) gaps.push_back(updates[i].timeMs - updates[i - 1].timeMs);
@@ -66,7 +76,7 @@ TEST_F(Applet, SendsPacedFramesToTheLcdUntilCancel) {
 }
 
 TEST_F(Applet, ASecondInstanceIsRefusedWhileTheFirstRuns) {
-    EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@200");
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(200));
     ChildProcess first(program(), L"");
     ASSERT_TRUE(waitForInit(20000));
 
@@ -83,7 +93,7 @@ TEST_F(Applet, ASecondInstanceIsRefusedWhileTheFirstRuns) {
 }
 
 TEST_F(Applet, DelayHoldsTheLcdBackAndRefusesAnotherStartMeanwhile) {
-    EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@5");
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(5));
     double started = testsupport::preciseSystemTimeMs();
     ChildProcess delayed(program(), L"-delay 2");
 
@@ -165,12 +175,16 @@ TEST_F(PreviewApplet, ShowsItsPictureInTheWindowAndExitsFromTheTray) {
     chooseFirstTrayItem(applet.id(), window);
     ASSERT_TRUE(visibleWithin(window, true, 10000));
 
-    // The window shows the bring-up page's picture.
+    // The window shows the statistics page: the black band of the date
+    // line, and the darkened status panel above it.
     Sleep(500);
     POINT origin{0, 0};
     ClientToScreen(window, &origin);
     Tiravo::WindowDc screen(nullptr);
-    EXPECT_EQ(GetPixel(screen.get(), origin.x + 300, origin.y + 150), RGB(24, 40, 72));
+    EXPECT_EQ(GetPixel(screen.get(), origin.x + 8, origin.y + 236), RGB(0, 0, 0));
+    COLORREF panel = GetPixel(screen.get(), origin.x + 300, origin.y + 160);
+    EXPECT_GT(GetRValue(panel), 0);
+    EXPECT_LT(GetRValue(panel), 80);
 
     // Shown, the first item is Hide.
     chooseFirstTrayItem(applet.id(), window);

@@ -1,0 +1,49 @@
+#include "OptionsPage.h"
+
+#include "Canvas.h"
+#include "MenuDrawing.h"
+#include "Pendravine.h"
+#include "Transition.h"
+
+namespace {
+
+enum Row : int32_t { About = 0, Settings = 1, ExitApplet = 2 };
+
+}  // namespace
+
+OptionsPage::OptionsPage(Pendravine* application)
+    : Tiravo::Page(L"options", application), items{L"About", L"Settings", L"Exit Applet"}, application(application) {}
+
+void OptionsPage::loadResources(Tiravo::Canvas* canvas) { background = canvas->loadImage(menu::backgroundId, false); }
+
+void OptionsPage::onActivate() { selectedIndex = 0; }
+
+bool OptionsPage::update(bool, const Tiravo::ButtonState*) { return !exitRequested; }
+
+void OptionsPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) {
+    // The first check that holds decides the frame.
+    if (buttons->menu) {
+        application->switchPage(application->getMainPage(), Tiravo::SlideFromTop);
+        return;
+    }
+    if (buttons->cancel || buttons->left) {
+        application->switchPage(application->findPage(L"Active Audio Device"), Tiravo::SlideFromLeft);
+        return;
+    }
+    if (buttons->down) {
+        if (selectedIndex < static_cast<int32_t>(items.size()) - 1) ++selectedIndex;
+    } else if (buttons->up) {
+        if (selectedIndex > 0) --selectedIndex;
+    } else if (buttons->ok) {
+        // The box or dialog runs its own loop; the LCD stands still meanwhile.
+        if (selectedIndex == About)
+            application->onMenuCommand(Pendravine::aboutCommand);
+        else if (selectedIndex == Settings)
+            application->onMenuCommand(Pendravine::settingsCommand);
+        else if (selectedIndex == ExitApplet)
+            exitRequested = true;
+        application->switchPage(application->getMainPage(), Tiravo::SlideFromTop);
+        return;
+    }
+    menu::draw(*graphics, background, menu::Arrow::Left, L"Options", items, selectedIndex, -1);
+}

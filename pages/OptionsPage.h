@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Page.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Pendravine;
+
+// The LCD's own menu: About, Settings and the end of the program, the only
+// way to them while the keyboard's display is in use.
+class OptionsPage : public Tiravo::Page {
+public:
+    explicit OptionsPage(Pendravine* application);
+
+    void loadResources(Tiravo::Canvas* canvas) override;
+    void onActivate() override;
+    bool update(bool isActive, const Tiravo::ButtonState* buttons) override;
+    void draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) override;
+
+    int32_t getSelectedIndex() const { return selectedIndex; }
+
+private:
+    int32_t selectedIndex = 0;
+    std::vector<std::wstring> items;
+    Gdiplus::Bitmap* background = nullptr;
+    Pendravine* application;
+    bool exitRequested = false;
+};
