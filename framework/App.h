@@ -46,6 +46,8 @@ public:
 
     Page* findPage(const std::wstring& name) const;
     Page* getMainPage() const { return mainPage; }
+    Page* getActivePage() const { return activePage; }
+    int32_t getTransitionType() const { return transitionType; }
     std::wstring getName() const { return name; }
     HINSTANCE getInstance() const { return instance; }
     HWND getWindow() const { return window; }

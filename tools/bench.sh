@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
-#   tools/bench.sh [frame|stats|gpu ...] [--preview]
+#   tools/bench.sh [frame|page|cpu|stats|gpu ...] [--preview]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
+# page:  one statistics-page frame of the real application (draw, compose,
+#        export; and the update), statistics and quiet;
+# cpu:   the applet's CPU share over 60 s (PENDRAVINE_CPU_SECONDS) in LCD mode
+#        through the emulator, read from /proc after 5 s of warming up;
 # stats: one collection cycle of the statistics collector and the clock text;
 # gpu:   one getStats of each GPU reader against the stand-in vendor libraries.
-# With no name, all three.
+# With no name, all of them.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 preview=
@@ -13,26 +17,52 @@ benches=()
 for arg in "$@"; do
   case "$arg" in
     --preview) preview=1 ;;
-    frame|stats|gpu) benches+=("$arg") ;;
+    frame|page|cpu|stats|gpu) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
-[ ${#benches[@]} -gt 0 ] || benches=(frame stats gpu)
+[ ${#benches[@]} -gt 0 ] || benches=(frame page cpu stats gpu)
+
+use_lcd() {
+  export LCDEMU_MODE=script LCDEMU_INIT=accept
+  unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG
+  if [ -n "$preview" ]; then
+    wine reg delete "$pendravine_lcd_key" /f >/dev/null 2>&1 || true
+  else
+    wine reg add "$pendravine_lcd_key" /ve /d "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/LcdEmulator.dll")" /f >/dev/null
+  fi
+}
+
+# Clock ticks (user + system) of a Linux process.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+
+cpu_share() {
+  local seconds=${PENDRAVINE_CPU_SECONDS:-60} hz pid server t0 t1 s0 s1
+  hz=$(getconf CLK_TCK)
+  use_lcd
+  export LCDEMU_MODE=script
+  wine "$PENDRAVINE_BUILD/bin/Pendravine.exe" >/dev/null 2>&1 &
+  local launcher=$!
+  sleep 5
+  pid=$(pgrep -n -f 'Pendravine.exe' || true)
+  server=$(pgrep -n -x wineserver || true)
+  [ -n "$pid" ] || { echo "the applet did not start"; return 1; }
+  t0=$(cpu_ticks "$pid"); s0=$(cpu_ticks "${server:-0}")
+  sleep "$seconds"
+  t1=$(cpu_ticks "$pid"); s1=$(cpu_ticks "${server:-0}")
+  kill "$pid" 2>/dev/null || true
+  wait "$launcher" 2>/dev/null || true
+  awk -v a="$t0" -v b="$t1" -v c="$s0" -v d="$s1" -v hz="$hz" -v s="$seconds" 'BEGIN {
+    printf "applet, LCD mode, %d s: %.2f %% of one core (wineserver %.2f %%)\n", s, (b-a)/hz/s*100, (d-c)/hz/s*100 }'
+}
 
 pendravine_setup
 for bench in "${benches[@]}"; do
   echo "== $bench"
   case "$bench" in
-    frame)
-      export LCDEMU_MODE=script LCDEMU_INIT=accept
-      unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG
-      if [ -n "$preview" ]; then
-        wine reg delete "$pendravine_lcd_key" /f >/dev/null 2>&1 || true
-      else
-        wine reg add "$pendravine_lcd_key" /ve /d "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/LcdEmulator.dll")" /f >/dev/null
-      fi
-      wine "$PENDRAVINE_BUILD/bin/frame_bench.exe"
-      ;;
+    frame) use_lcd; wine "$PENDRAVINE_BUILD/bin/frame_bench.exe" ;;
+    page) use_lcd; wine "$PENDRAVINE_BUILD/bin/page_bench.exe" ;;
+    cpu) cpu_share ;;
     stats) wine "$PENDRAVINE_BUILD/bin/stats_bench.exe" ;;
     gpu) wine "$PENDRAVINE_BUILD/bin/gpu_bench.exe" ;;
   esac

@@ -1,9 +1,11 @@
 // The real program, driven through the LCD emulator.
+#include "CoreTempPublisher.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,74 @@ TEST_F(Applet, SendsPacedFramesToTheLcdUntilExitApplet) {
     EXPECT_LT(median, 200.0);
 }
 
+namespace {
+
+// One captured LCD picture: top-down rows of B, G, R, A.
+struct Capture {
+    std::string bytes;
+    uint32_t rgb(int x, int y) const {
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + (static_cast<size_t>(y) * 320 + x) * 4;
+        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+    }
+    bool hasColourIn(int left, int top, int right, int bottom, uint32_t colour, int tolerance = 40) const {
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                uint32_t c = rgb(x, y);
+                bool close = true;
+                for (int shift : {16, 8, 0})
+                    close = close && std::abs(static_cast<int>((c >> shift) & 0xFF) -
+                                            static_cast<int>((colour >> shift) & 0xFF)) <= tolerance;
+                if (close) return true;
+            }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(Applet, ShowsTheStatisticsPageWithCoreTempFiguresAndSlidesToTheMenu) {
+    CoreTempPublisher coreTemp;
+    ASSERT_TRUE(coreTemp.ok());
+    CoreTempSharedData data = CoreTempPublisher::readings(1, 4, "E2E Test CPU");
+    for (int core = 0; core < 4; ++core) data.temp[core] = 40.0f + core;
+    coreTemp.publish(data);
+
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"menu@20, " + exitFromFrame(40).substr(std::wstring(L"menu@40, ").size()));
+    ChildProcess applet(program(), L"");
+    ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
+
+    auto frame = [&](int n) {
+        wchar_t name[32];
+        swprintf(name, 32, L"\\frame-%06d.bgra", n);
+        auto bytes = testsupport::readFile(dir + name);
+        return Capture{bytes ? *bytes : std::string(307200, '\0')};
+    };
+    Capture statistics = frame(15);
+    ASSERT_EQ(statistics.bytes.size(), 307200u);
+    // Core Temp's name, clock text and voltage in teal, the hottest core
+    // at the panel's lower right; no reminder to start it.
+    constexpr uint32_t teal = 0x00C8C8;
+    for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, teal)) << top;
+    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, teal)) << "temperature";
+    // No card on this machine: the yellow message.
+    EXPECT_TRUE(statistics.hasColourIn(4, 113, 200, 147, 0xC8C850)) << "no GPU";
+    // The black band with the white date and time.
+    EXPECT_EQ(statistics.rgb(8, 236), 0u);
+    EXPECT_TRUE(statistics.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10)) << "clock";
+
+    // Menu in frame 20 slides the device list in from below over ten frames.
+    Capture sliding = frame(23), listed = frame(32);
+    // On the way the statistics have moved up (their date band with them)
+    // and the list's title bar with its white arrow follows from below.
+    EXPECT_TRUE(sliding.hasColourIn(8, 20, 8, 200, 0x000000, 0)) << "the date band moved up";
+    EXPECT_TRUE(sliding.hasColourIn(295, 120, 310, 239, 0xFFFFFF, 0)) << "the arrow came up";
+    EXPECT_NE(sliding.rgb(8, 236), 0u);
+    EXPECT_FALSE(listed.hasColourIn(4, 6, 150, 60, teal));
+    EXPECT_EQ(listed.rgb(300, 18), 0xFFFFFFu) << "the arrow to the options page";
+}
+
 TEST_F(Applet, ASecondInstanceIsRefusedWhileTheFirstRuns) {
     EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(200));
     ChildProcess first(program(), L"");
@@ -132,8 +202,8 @@ protected:
         }
         return false;
     }
-    // Opens the tray menu the way a right-click does and picks its first item.
-    void chooseFirstTrayItem(DWORD pid, HWND window) {
+    // Opens the tray menu the way a right-click does and picks an item.
+    void chooseTrayItem(DWORD pid, HWND window, int item) {
         PostMessageW(window, WM_APP, 1, WM_RBUTTONDOWN);
         HWND popup = nullptr;
         for (int i = 0; i < 400 && !popup; ++i) {
@@ -146,7 +216,7 @@ protected:
                 Sleep(25);
         }
         ASSERT_NE(popup, nullptr) << "no tray menu";
-        PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+        for (int i = 0; i <= item; ++i) PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
     }
 
@@ -172,7 +242,7 @@ TEST_F(PreviewApplet, ShowsItsPictureInTheWindowAndExitsFromTheTray) {
     EXPECT_EQ(rect.bottom - rect.top, caption + 256);
 
     // Hidden, the tray menu's first item is Show.
-    chooseFirstTrayItem(applet.id(), window);
+    chooseTrayItem(applet.id(), window, 0);
     ASSERT_TRUE(visibleWithin(window, true, 10000));
 
     // The window shows the statistics page: the black band of the date
@@ -187,7 +257,7 @@ TEST_F(PreviewApplet, ShowsItsPictureInTheWindowAndExitsFromTheTray) {
     EXPECT_LT(GetRValue(panel), 80);
 
     // Shown, the first item is Hide.
-    chooseFirstTrayItem(applet.id(), window);
+    chooseTrayItem(applet.id(), window, 0);
     ASSERT_TRUE(visibleWithin(window, false, 10000));
 
     // The close box hides; the program keeps running.
@@ -199,5 +269,25 @@ TEST_F(PreviewApplet, ShowsItsPictureInTheWindowAndExitsFromTheTray) {
     EXPECT_TRUE(applet.running());
 
     PostMessageW(window, WM_COMMAND, 32771, 0);  // Exit
+    EXPECT_EQ(applet.wait(20000), std::optional<DWORD>(0));
+}
+
+TEST_F(PreviewApplet, AboutFromTheTrayIsOwnedByThePreviewWindow) {
+    ChildProcess applet(testsupport::binFile(L"Pendravine.exe"), L"");
+    HWND window = testsupport::waitForWindowOfClass(applet.id(), L"TiravoWindow", 20000);
+    ASSERT_NE(window, nullptr);
+    chooseTrayItem(applet.id(), window, 1);  // Show, About, Settings, Exit
+    HWND box = testsupport::waitForWindow(applet.id(), L"About Pendravine", 20000);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window);
+    std::wstring text = testsupport::messageBoxText(box);
+    EXPECT_NE(text.find(L"\n\nPendravine shows stats about your CPU, GPU, audio, email count and time! Run Core Temp "
+                        L"in the background if you want CPU temps (make it start on boot)."),
+              std::wstring::npos)
+        << testsupport::toUtf8(text);
+    testsupport::pressButton(box, IDOK);
+    Sleep(300);
+    EXPECT_TRUE(applet.running()) << "the loop goes on after the box";
+    PostMessageW(window, WM_COMMAND, 32771, 0);
     EXPECT_EQ(applet.wait(20000), std::optional<DWORD>(0));
 }

@@ -1,0 +1,88 @@
+#include "PageFixture.h"
+
+#include "Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+Pixels::Pixels(Gdiplus::Bitmap* bitmap) {
+    width = static_cast<int>(bitmap->GetWidth());
+    height = static_cast<int>(bitmap->GetHeight());
+    data.resize(static_cast<size_t>(width) * height);
+    Gdiplus::Rect area(0, 0, width, height);
+    Gdiplus::BitmapData locked{};
+    if (bitmap->LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked) != Gdiplus::Ok) return;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(locked.Scan0) + y * locked.Stride);
+        std::copy(row, row + width, data.begin() + static_cast<ptrdiff_t>(y) * width);
+    }
+    bitmap->UnlockBits(&locked);
+}
+
+Box differences(const Pixels& a, const Pixels& b) {
+    Box box{a.width, a.height, -1, -1};
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+bool hasColourIn(const Pixels& p, Box box, uint32_t rgb, int tolerance) {
+    auto close = [tolerance](uint32_t a, uint32_t b, int shift) {
+        return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= tolerance;
+    };
+    for (int y = box.top; y <= box.bottom; ++y)
+        for (int x = box.left; x <= box.right; ++x) {
+            uint32_t c = p.at(x, y);
+            if (close(c, rgb, 16) && close(c, rgb, 8) && close(c, rgb, 0)) return true;
+        }
+    return false;
+}
+
+Tiravo::ButtonState noButtons() { return Tiravo::ButtonState{}; }
+
+Tiravo::ButtonState pressed(uint8_t Tiravo::ButtonState::*button) {
+    Tiravo::ButtonState state{};
+    state.*button = 1;
+    return state;
+}
+
+PageFixture::PageFixture() { lcd.remove(); }
+
+PageFixture::~PageFixture() { app.reset(); }
+
+void PageFixture::start() {
+    if (withSpeakers && !speakers) speakers = audio.addOutput(L"{0.0.0.00000000}.{speakers}", {0.5f, 0.3f}, 0.4f).volume.get();
+    if (!audio.enumerator->outputs.empty() && audio.enumerator->defaultOutput < 0) audio.enumerator->defaultOutput = 0;
+    if (!microphone) microphone = audio.addMicrophone(false).volume.get();
+    app = std::make_unique<Pendravine>(GetModuleHandleW(nullptr));
+    info = app->getSystemInfo();
+    // As the frame loop does before its first frame.
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+        app->findPage(name)->loadResources(app->getCanvas());
+}
+
+void PageFixture::drawPage(Tiravo::Page* page, const Tiravo::ButtonState& buttons) {
+    page->draw(app->getCanvas(), &buttons);
+}
+
+uint32_t PageFixture::over(uint32_t below, uint32_t rgb, int alpha) {
+    uint32_t out = 0xFF000000;
+    for (int shift : {16, 8, 0}) {
+        double d = (below >> shift) & 0xFF, s = (rgb >> shift) & 0xFF;
+        out |= static_cast<uint32_t>((s * alpha + d * (255 - alpha)) / 255.0 + 0.5) << shift;
+    }
+    return out;
+}
+
+bool PageFixture::isNear(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
