@@ -144,6 +144,8 @@ void App::run() {
         int64_t reference = frameTimeStale ? end : start;
         int64_t interval = transitioning ? transitionFrameMs : frameInterval;
         int64_t wait = reference + interval - end;
+        // A clock that stepped back mid-frame would stretch the sleep by the step.
+        if (wait > interval) wait = interval;
         if (wait > 0) time.sleepMs(wait);
     }
 }

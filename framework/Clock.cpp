@@ -2,19 +2,18 @@
 
 #include <windows.h>
 
+#include <ctime>
+
 namespace Tiravo {
+
+int64_t Clock::wallSeconds() { return _time64(nullptr); }
+
 namespace {
 
 class SystemClock final : public Clock {
 public:
-    int64_t nowMs() override {
-        FILETIME ft;
-        GetSystemTimeAsFileTime(&ft);
-        ULARGE_INTEGER t;
-        t.LowPart = ft.dwLowDateTime;
-        t.HighPart = ft.dwHighDateTime;
-        return static_cast<int64_t>(t.QuadPart / 10000);
-    }
+    // Milliseconds since boot; only ever moves forward.
+    int64_t nowMs() override { return static_cast<int64_t>(GetTickCount64()); }
     void sleepMs(int64_t ms) override {
         // Sleep takes 32 bits and reserves INFINITE; long waits go in pieces.
         while (ms > 0) {

@@ -11,8 +11,12 @@ public:
     virtual ~RateUpdater() = default;
 
     // Runs onUpdate when the interval has passed. The schedule advances by
-    // whole intervals, so after a pause each tick runs until it has caught up.
+    // whole intervals, so after a pause each tick runs until it has caught up;
+    // a pause longer than maxOwed intervals is caught up as one of maxOwed
+    // intervals ending at the present, and the cadence goes on from there.
     void tick();
+
+    static constexpr int64_t maxOwed = 10;
 
 protected:
     virtual void onUpdate() = 0;

@@ -1,6 +1,7 @@
 #include "SystemInfo.h"
 
 #include "AudioPolicy.h"
+#include "Clock.h"
 #include "ClockText.h"
 #include "Controller.h"
 #include "CoreTemp.h"
@@ -80,7 +81,7 @@ void SystemInfo::onUpdate() {
 }
 
 std::wstring SystemInfo::clockText() {
-    __time64_t now = _time64(nullptr);
+    __time64_t now = Tiravo::clock().wallSeconds();
     _localtime64_s(&localTime, &now);
     return formatClockText(localTime);
 }

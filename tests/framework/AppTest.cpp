@@ -153,6 +153,21 @@ TEST_F(PreviewApp, AfterAMenuCommandTheSleepCountsFromTheFrameEnd) {
     EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{66, 66}));
 }
 
+TEST_F(PreviewApp, AClockSetBackInsideAFrameDelaysTheNextByOneIntervalAtMost) {
+    addPages();
+    // Frames 2 and 4 see the clock go back an hour; frame 3 starts a transition.
+    a->onUpdate = [&](int n) {
+        if (n == 2 || n == 4) clock.advance(-3'600'000);
+        return true;
+    };
+    a->onDraw = [&](int n) {
+        if (n == 3) app.switchPage(b, Tiravo::SlideFromRight);
+    };
+    stopAfter(5);
+    app.run();
+    EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{66, 66, 16, 16, 16}));
+}
+
 TEST_F(PreviewApp, TransitionRunsTenFramesAtSixteenMilliseconds) {
     addPages();
     std::vector<float> progress;

@@ -57,6 +57,41 @@ TEST(RateUpdater, CatchesUpAfterAPauseOneRunPerTick) {
     EXPECT_EQ(ran[10], 3090);
 }
 
+constexpr int64_t hourMs = 3'600'000;
+
+TEST(RateUpdater, ALongPauseOwesTenRunsAtMostThenKeepsItsCadence) {
+    // Eight hours asleep, then ticks every 10 ms: ten runs, then one every 300 ms.
+    const int64_t pause = 8 * hourMs;
+    std::vector<int64_t> times = everyFrame(100, 10, pause);
+    times.insert(times.begin(), 0);
+    std::vector<int64_t> expected = {0};
+    for (int i = 0; i < 10; ++i) expected.push_back(pause + i * 10);
+    for (int64_t t : {300, 600, 900}) expected.push_back(pause + t);
+    EXPECT_EQ(runTicks(300, times), expected);
+}
+
+TEST(RateUpdater, AnyPauseBeyondTenIntervalsCatchesUpLikeTenIntervals) {
+    // At the frame rate, the runs after the pause (relative to its end).
+    auto runsAfter = [](int64_t pause) {
+        std::vector<int64_t> times = {0};
+        for (int64_t t : everyFrame(60, 66, pause)) times.push_back(t);
+        std::vector<int64_t> ran = runTicks(300, times);
+        std::vector<int64_t> offsets;
+        for (size_t i = 1; i < ran.size(); ++i) offsets.push_back(ran[i] - pause);
+        return offsets;
+    };
+    const std::vector<int64_t> tenIntervals = runsAfter(3000);
+    for (int64_t pause : {3001LL, 3300LL, 10 * 60'000LL, 8 * hourMs, 30 * 24 * hourMs})
+        EXPECT_EQ(runsAfter(pause), tenIntervals) << "pause " << pause;
+}
+
+TEST(RateUpdater, AClockSetBackRunsWithinOneInterval) {
+    // Runs at 0, 330 and 660; then the clock goes back an hour at the 726 tick.
+    std::vector<int64_t> times = everyFrame(11);
+    for (int64_t t : everyFrame(12, 66, 726)) times.push_back(t - hourMs);
+    EXPECT_EQ(runTicks(300, times), (std::vector<int64_t>{0, 330, 660, 1056 - hourMs, 1386 - hourMs}));
+}
+
 TEST(RateUpdater, IntervalZeroRunsEveryTick) {
     EXPECT_EQ(runTicks(0, {0, 0, 1, 5}), (std::vector<int64_t>{0, 0, 1, 5}));
 }

@@ -41,6 +41,21 @@ protected:
     std::unique_ptr<SystemInfo> info;
 };
 
+// Whether the clock text shows the local time shiftSeconds away from now.
+testing::AssertionResult showsLocalTime(SystemInfo& info, int64_t shiftSeconds) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        __time64_t before = _time64(nullptr) + shiftSeconds;
+        std::wstring text = info.clockText();
+        __time64_t after = _time64(nullptr) + shiftSeconds;
+        if (before != after) continue;  // a second boundary passed meanwhile
+        std::tm local{};
+        _localtime64_s(&local, &before);
+        if (text == formatClockText(local)) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "shows " << testing::PrintToString(text);
+    }
+    return testing::AssertionFailure() << "the clock kept moving";
+}
+
 int32_t systemMemoryUsage() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
@@ -156,16 +171,19 @@ TEST_F(Collector, CoreTempComingAndGoing) {
     EXPECT_EQ(s.cpuName, L"Other CPU");
 }
 
-TEST_F(Collector, ClockTextIsThePresentLocalTime) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        __time64_t before = _time64(nullptr);
-        std::wstring text = info->clockText();
-        __time64_t after = _time64(nullptr);
-        if (before != after) continue;  // a second boundary passed meanwhile
-        std::tm local{};
-        _localtime64_s(&local, &before);
-        EXPECT_EQ(text, formatClockText(local));
-        return;
+TEST_F(Collector, ClockTextIsThePresentLocalTime) { EXPECT_TRUE(showsLocalTime(*info, 0)); }
+
+TEST_F(Collector, SettingTheWallClockBackMovesTheClockTextButNotTheCycles) {
+    FakeClock clock;
+    int64_t start = clock.now;
+    std::vector<int64_t> ran;
+    for (int64_t t = 0; t <= 1000; t += 66) {
+        if (t == 396) clock.wallShift = -3600;  // between two cycles
+        clock.now = start + t;
+        info->updated = false;
+        info->tick();
+        if (info->updated) ran.push_back(t);
     }
-    ADD_FAILURE() << "the clock kept moving";
+    EXPECT_EQ(ran, (std::vector<int64_t>{0, 330, 660, 924}));
+    EXPECT_TRUE(showsLocalTime(*info, -3600));
 }

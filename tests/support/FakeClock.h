@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// A clock that only moves when told to; sleeping advances it and is recorded.
+// A steady clock that only moves when told to; sleeping advances it and is
+// recorded.
 class FakeClock : public Tiravo::Clock {
 public:
     FakeClock() : previous(Tiravo::setClock(this)) {}
@@ -17,9 +18,12 @@ public:
         now += ms;
     }
     void advance(int64_t ms) { now += ms; }
+    // The wall clock runs on in real time, shifted by wallShift seconds.
+    int64_t wallSeconds() override { return Tiravo::Clock::wallSeconds() + wallShift; }
 
     int64_t now = 1'000'000;
     std::vector<int64_t> sleeps;
+    int64_t wallShift = 0;
 
 private:
     Tiravo::Clock* previous;
