@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -88,14 +87,8 @@ struct Capture {
     }
     bool hasColourIn(int left, int top, int right, int bottom, uint32_t colour, int tolerance = 40) const {
         for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x) {
-                uint32_t c = rgb(x, y);
-                bool close = true;
-                for (int shift : {16, 8, 0})
-                    close = close && std::abs(static_cast<int>((c >> shift) & 0xFF) -
-                                            static_cast<int>((colour >> shift) & 0xFF)) <= tolerance;
-                if (close) return true;
-            }
+            for (int x = left; x <= right; ++x)
+                if (testsupport::nearRgb(rgb(x, y), colour, tolerance)) return true;
         return false;
     }
 };

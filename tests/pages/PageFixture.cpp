@@ -33,14 +33,9 @@ Box differences(const Pixels& a, const Pixels& b) {
 }
 
 bool hasColourIn(const Pixels& p, Box box, uint32_t rgb, int tolerance) {
-    auto close = [tolerance](uint32_t a, uint32_t b, int shift) {
-        return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= tolerance;
-    };
     for (int y = box.top; y <= box.bottom; ++y)
-        for (int x = box.left; x <= box.right; ++x) {
-            uint32_t c = p.at(x, y);
-            if (close(c, rgb, 16) && close(c, rgb, 8) && close(c, rgb, 0)) return true;
-        }
+        for (int x = box.left; x <= box.right; ++x)
+            if (testsupport::nearRgb(p.at(x, y), rgb, tolerance)) return true;
     return false;
 }
 
@@ -80,9 +75,4 @@ uint32_t PageFixture::over(uint32_t below, uint32_t rgb, int alpha) {
     return out;
 }
 
-bool PageFixture::isNear(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
+bool PageFixture::isNear(uint32_t a, uint32_t b, int tolerance) { return testsupport::nearRgb(a, b, tolerance); }

@@ -17,6 +17,9 @@ namespace testsupport {
 // A calendar time for tables of formatted dates.
 std::tm calendarTime(int year, int month, int day, int hour, int minute, int second);
 
+// Whether two 0xRRGGBB colours (alpha ignored) lie within tolerance on every channel.
+bool nearRgb(uint32_t a, uint32_t b, int tolerance);
+
 // The folder of the running test program: the applet, the LCD emulator and
 // the stand-ins are built beside it.
 std::wstring binDir();
