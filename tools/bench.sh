@@ -7,6 +7,8 @@
 #        export; and the update), statistics and quiet;
 # cpu:   the applet's CPU share over 60 s (PENDRAVINE_CPU_SECONDS) in LCD mode
 #        through the emulator, read from /proc after 5 s of warming up;
+# soak:  100,000 frames of the real application on every page (fake clock, as
+#        fast as it runs); resources at frame 1,000 and at the end;
 # stats: one collection cycle of the statistics collector and the clock text;
 # gpu:   one getStats of each GPU reader against the stand-in vendor libraries.
 # With no name, all of them.
@@ -17,7 +19,7 @@ benches=()
 for arg in "$@"; do
   case "$arg" in
     --preview) preview=1 ;;
-    frame|page|cpu|stats|gpu) benches+=("$arg") ;;
+    frame|page|cpu|soak|stats|gpu) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
@@ -63,6 +65,7 @@ for bench in "${benches[@]}"; do
     frame) use_lcd; wine "$PENDRAVINE_BUILD/bin/frame_bench.exe" ;;
     page) use_lcd; wine "$PENDRAVINE_BUILD/bin/page_bench.exe" ;;
     cpu) cpu_share ;;
+    soak) use_lcd; wine "$PENDRAVINE_BUILD/bin/soak_bench.exe" ${PENDRAVINE_SOAK_FRAMES:-100000} ;;
     stats) wine "$PENDRAVINE_BUILD/bin/stats_bench.exe" ;;
     gpu) wine "$PENDRAVINE_BUILD/bin/gpu_bench.exe" ;;
   esac

@@ -63,6 +63,21 @@ TEST_F(EmulatedLcd, PressedIsTheRisingEdgeBetweenPolls) {
     }
 }
 
+TEST_F(EmulatedLcd, ARepeatingScheduleStartsOverEveryNFrames) {
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"ok@2");
+    EnvVar repeat(L"LCDEMU_REPEAT", L"3");
+    Tiravo::LcdDevice device;
+    ASSERT_TRUE(device.init());
+    std::vector<std::string> seen;
+    for (int frame = 1; frame <= 8; ++frame) {
+        device.poll();
+        seen.push_back(flags(*device.buttons()));
+        device.update();
+    }
+    device.shutdown();
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "Ok", "", "", "Ok", "", "", "Ok"}));
+}
+
 TEST_F(EmulatedLcd, ASecondPollInTheSameFrameSeesTheButtonHeldOnly) {
     EnvVar buttons(L"LCDEMU_BUTTONS", L"ok+menu@1-2");
     Tiravo::LcdDevice device;

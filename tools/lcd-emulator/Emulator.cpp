@@ -17,6 +17,7 @@ struct Settings {
     std::wstring buttons;
     std::wstring captureDir;
     uint64_t captureLimit = defaultCaptureLimit;
+    uint64_t repeat = 0;  // 0: the schedule does not repeat
     std::wstring logPath;
 };
 
@@ -36,6 +37,24 @@ bool choice(const wchar_t* name, const wchar_t* yes, const wchar_t* no, bool fal
     return fallback;
 }
 
+// A whole number of at most 18 digits; anything else keeps the default and
+// is reported.
+void count(const wchar_t* name, uint64_t& value, std::vector<std::string>& notes) {
+    std::wstring raw = environmentVariable(name);
+    std::wstring_view digits = trim(raw);
+    if (digits.empty()) return;
+    bool ok = digits.size() <= 18;
+    uint64_t read = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9') ok = false;
+        if (ok) read = read * 10 + static_cast<uint64_t>(c - L'0');
+    }
+    if (ok)
+        value = read;
+    else
+        notes.push_back(badSetting(name, raw));
+}
+
 Settings readSettings(std::vector<std::string>& notes) {
     Settings s;
     s.interactive = choice(L"LCDEMU_MODE", L"interactive", L"script", true, notes);
@@ -43,21 +62,8 @@ Settings readSettings(std::vector<std::string>& notes) {
     s.buttons = environmentVariable(L"LCDEMU_BUTTONS");
     s.captureDir = std::wstring(trim(environmentVariable(L"LCDEMU_CAPTURE_DIR")));
     s.logPath = environmentVariable(L"LCDEMU_LOG");
-
-    std::wstring limit = environmentVariable(L"LCDEMU_CAPTURE_LIMIT");
-    std::wstring_view digits = trim(limit);
-    if (!digits.empty()) {
-        bool ok = digits.size() <= 18;
-        uint64_t value = 0;
-        for (wchar_t c : digits) {
-            if (c < L'0' || c > L'9') ok = false;
-            if (ok) value = value * 10 + static_cast<uint64_t>(c - L'0');
-        }
-        if (ok)
-            s.captureLimit = value;
-        else
-            notes.push_back(badSetting(L"LCDEMU_CAPTURE_LIMIT", limit));
-    }
+    count(L"LCDEMU_CAPTURE_LIMIT", s.captureLimit, notes);
+    count(L"LCDEMU_REPEAT", s.repeat, notes);
     return s;
 }
 
@@ -93,6 +99,7 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
         if (!settings.interactive) {
             std::vector<std::wstring> bad;
             schedule_ = Schedule::parse(settings.buttons, bad);
+            repeat_ = settings.repeat;
             for (const std::wstring& item : bad) notes.push_back("bad-schedule-item " + quoted(toUtf8(item)));
         }
         if (!settings.captureDir.empty()) {
@@ -146,7 +153,11 @@ bool Emulator::isButtonPressed(int code) {
     return down;
 }
 
-bool Emulator::scriptedDown(int button) const { return schedule_.isDown(button, frame_); }
+bool Emulator::scriptedDown(int button) const {
+    // A repeating schedule reads frame F as frame ((F - 1) mod N) + 1.
+    uint64_t frame = repeat_ ? (frame_ - 1) % repeat_ + 1 : frame_;
+    return schedule_.isDown(button, frame);
+}
 
 bool Emulator::interactiveDown(int button) {
     // A press since the last poll reads as down for the whole of this frame,
@@ -224,6 +235,7 @@ void Emulator::reset() {
     connected_ = false;
     frame_ = 1;
     schedule_ = Schedule{};
+    repeat_ = 0;
     captureDir_.clear();
     captureLimit_ = 0;
     captured_ = 0;

@@ -35,6 +35,7 @@ private:
     uint64_t frame_ = 1;  // updates since init, plus one
     LogFile log_;
     Schedule schedule_;
+    uint64_t repeat_ = 0;
     std::unique_ptr<EmulatorWindow> window_;  // interactive mode only
 
     std::wstring captureDir_;  // empty: no capture

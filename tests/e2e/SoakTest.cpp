@@ -1,0 +1,18 @@
+// A short soak of the real application: nothing it holds may grow.
+#include "Soak.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(Soak, AFewThousandFramesOnEveryPageLeaveNoObjectOrHandleBehind) {
+    testsupport::LcdRegistration lcd;
+    lcd.useEmulator();
+    testsupport::EnvVar capture(L"LCDEMU_CAPTURE_DIR", std::nullopt);
+    soak::Result r = soak::run(3000, 1000);
+    ASSERT_EQ(r.frames, 3000u);
+    EXPECT_GE(r.screenshots, 1u) << "the schedule took screenshots";
+    EXPECT_GT(r.notifications, 0u);
+    EXPECT_EQ(r.last.handles, r.first.handles);
+    EXPECT_EQ(r.last.gdiObjects, r.first.gdiObjects);
+    EXPECT_EQ(r.last.userObjects, r.first.userObjects);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// A long run of the real application in LCD mode through the LCD emulator,
+// with a clock that never sleeps: a repeating button schedule visits every
+// page, slides, toggles quiet mode, changes volumes and the default device
+// and takes screenshots, while volume notifications arrive from another
+// thread. The process's resources are read at two frames.
+//
+// Needs the emulator registered as the LCD library; sets its own emulator
+// settings and audio system.
+
+#include <cstdint>
+#include <string>
+
+namespace soak {
+
+struct Resources {
+    uint64_t privateBytes = 0;
+    uint32_t handles = 0;
+    uint32_t gdiObjects = 0;
+    uint32_t userObjects = 0;
+};
+
+struct Result {
+    Resources first;  // at firstFrame
+    Resources last;   // at the last frame
+    uint64_t frames = 0;
+    uint64_t screenshots = 0;
+    uint64_t notifications = 0;
+    int64_t simulatedMs = 0;
+};
+
+Resources readResources();
+
+// Runs frames frames; reads the resources after firstFrame frames and at the
+// end. Screenshots it saved are deleted again.
+Result run(uint64_t frames, uint64_t firstFrame);
+
+}  // namespace soak
