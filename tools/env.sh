@@ -12,6 +12,7 @@ pendravine_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
   xvfb fonts-liberation googletest
+  nsis
 )
 
 pendravine_install_packages() {
