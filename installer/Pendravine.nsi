@@ -41,6 +41,7 @@ RequestExecutionLevel admin
 InstallDir ""
 ShowInstDetails show
 ShowUninstDetails show
+BrandingText "${APP_NAME} ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
 VIFileVersion "${VERSION}.0"
