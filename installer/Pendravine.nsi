@@ -184,7 +184,8 @@ Section "Uninstall"
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${APP_NAME}.lnk"
 
-  DeleteRegKey HKLM "${INSTALL_KEY}"
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  DeleteRegKey HKLM "${INSTALL_KEY}"
+  ; Last, so that an uninstallation cut short can be run again from the list.
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
 SectionEnd

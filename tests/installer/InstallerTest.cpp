@@ -150,19 +150,17 @@ protected:
     }
 
     // Runs the folder's uninstaller silently, as the installed programs list
-    // does, and waits for its copy in the temporary folder to finish.
+    // does, and waits for its copy in the temporary folder to finish: its
+    // last step removes the list's entry.
     bool uninstall(const std::wstring& folder) {
         ULONGLONG started = GetTickCount64();
         ChildProcess uninstaller(folder + L"\\uninstall.exe", L"/S");
         if (uninstaller.wait(timeoutMs) != std::optional<DWORD>(0)) return false;
         ULONGLONG deadline = started + timeoutMs;
-        while (fileExists(folder + L"\\uninstall.exe") ||
-               registryKeyExists(HKEY_LOCAL_MACHINE, uninstallKey, KEY_WOW64_64KEY)) {
+        while (registryKeyExists(HKEY_LOCAL_MACHINE, uninstallKey, KEY_WOW64_64KEY)) {
             if (GetTickCount64() > deadline) return false;
             Sleep(50);
         }
-        // The last steps after the entry goes.
-        Sleep(500);
         std::cout << "uninstaller ran " << (GetTickCount64() - started) << " ms\n";
         return true;
     }
@@ -313,6 +311,10 @@ TEST_F(Installer, MovingToAnotherFolderTakesTheStartupCommandAlong) {
               L"\"" + folder + L"\\uninstall.exe\"");
     EXPECT_EQ(runValue(), L"\"" + folder + L"\\Pendravine.exe\" -delay20");
 
+    // The uninstaller, too, asks a running copy to end.
+    ChildProcess applet(folder + L"\\Pendravine.exe", L"");
+    ASSERT_NE(testsupport::waitForWindowOfClass(applet.id(), L"TiravoWindow", 20000), nullptr);
     ASSERT_TRUE(uninstall(folder));
+    EXPECT_EQ(applet.wait(20000), std::optional<DWORD>(0));
     expectNothingLeft(folder);
 }

@@ -80,6 +80,13 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
     EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
     EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_APPWINDOW),
               WS_EX_TOPMOST | WS_EX_APPWINDOW);
+    LOGFONTW font{};
+    ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
+    EXPECT_EQ(std::wstring(font.lfFaceName).rfind(L"MS Shell Dlg", 0), 0u) << toUtf8(font.lfFaceName);
+    Tiravo::WindowDc screen(nullptr);
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, GetDeviceCaps(screen.get(), LOGPIXELSY), 72));
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_FALSE(font.lfItalic);
     RECT client{};
     GetClientRect(window, &client);
     RECT size = dialogUnits(window, 0, 0, 269, 168);
