@@ -3,6 +3,7 @@
 #include "AudioDevicePage.h"
 #include "MainPage.h"
 #include "OptionsPage.h"
+#include "SettingsDialog.h"
 #include "SystemInfo.h"
 
 namespace {
@@ -37,5 +38,7 @@ void Pendravine::onMenuCommand(int32_t id) {
                     L"Pendravine shows stats about your CPU, GPU, audio, email count and time! Run Core Temp in the "
                     L"background if you want CPU temps (make it start on boot).",
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
+    } else if (id == settingsCommand) {
+        DialogBoxParamW(getInstance(), MAKEINTRESOURCEW(101), nullptr, settingsDialogProc, 0);
     }
 }

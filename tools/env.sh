@@ -12,6 +12,7 @@ pendravine_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
   xvfb fonts-liberation googletest
+  nsis
 )
 
 pendravine_install_packages() {
@@ -27,12 +28,15 @@ pendravine_install_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# pendravine_build [target...]: everything, or the targets named.
 pendravine_build() {
   if [ ! -f "$PENDRAVINE_BUILD/CMakeCache.txt" ]; then
     cmake -S "$PENDRAVINE_ROOT" -B "$PENDRAVINE_BUILD" \
       -DCMAKE_TOOLCHAIN_FILE="$PENDRAVINE_ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null
   fi
-  cmake --build "$PENDRAVINE_BUILD" -j"$(nproc)" -- --no-print-directory
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --build "$PENDRAVINE_BUILD" -j"$(nproc)" "${targets[@]}" -- --no-print-directory
 }
 
 pendravine_cleanup() {
@@ -67,7 +71,8 @@ pendravine_prepare_wine() {
   export WINEDEBUG=-all
   export WINEARCH=win64
   export LC_ALL=C.UTF-8
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # No Mono or Gecko; and no Linux menu entries for shortcuts made in the prefix.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   if [ ! -f "$WINEPREFIX/.pendravine-ready" ]; then
     echo "Creating the Wine prefix in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1

@@ -245,6 +245,17 @@ TEST_F(MenuPages, AboutShowsTheBoxThenTheMainPageSlidesIn) {
     EXPECT_TRUE(options->update(false, nullptr));
 }
 
+TEST_F(MenuPages, SettingsOpensTheDialogThenTheMainPageSlidesIn) {
+    addOutputs(1, 0);
+    open();
+    press(devices, &ButtonState::right);
+    press(options, &ButtonState::down);
+    testsupport::BoxWatcher watcher(L"Settings", IDCANCEL);
+    press(options, &ButtonState::ok);
+    ASSERT_TRUE(watcher.result()) << "the dialog opened and was cancelled";
+    expectOn(main, Tiravo::SlideFromTop);
+}
+
 TEST_F(MenuPages, ExitAppletEndsTheProgramAtTheNextUpdate) {
     addOutputs(1, 0);
     open();

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <sstream>
 
@@ -160,6 +161,72 @@ void RegistryValue::remove() {
     Tiravo::UniqueKey key;
     if (RegOpenKeyExW(root_, subkey_.c_str(), 0, KEY_WRITE, key.put()) == ERROR_SUCCESS)
         RegDeleteValueW(key.get(), valueName_.c_str());
+}
+
+RegistryKeyGuard::RegistryKeyGuard(HKEY root, std::wstring subkey)
+    : root_(root), subkey_(std::move(subkey)), existed_(registryKeyExists(root_, subkey_)) {}
+
+RegistryKeyGuard::~RegistryKeyGuard() {
+    if (existed_) return;
+    // RegDeleteTreeW empties the key; the key itself goes after.
+    RegDeleteTreeW(root_, subkey_.c_str());
+    RegDeleteKeyW(root_, subkey_.c_str());
+}
+
+namespace {
+
+std::optional<std::vector<BYTE>> registryData(HKEY root, const std::wstring& subkey, const std::wstring& name,
+                                              REGSAM view, DWORD& type) {
+    Tiravo::UniqueKey key;
+    if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD size = 0;
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::vector<BYTE> data(size);
+    if (RegQueryValueExW(key.get(), name.c_str(), nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    data.resize(size);
+    return data;
+}
+
+}  // namespace
+
+std::optional<std::wstring> registryString(HKEY root, const std::wstring& subkey, const std::wstring& name,
+                                           REGSAM view) {
+    DWORD type = 0;
+    auto data = registryData(root, subkey, name, view, type);
+    if (!data || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
+    std::wstring text(reinterpret_cast<const wchar_t*>(data->data()), data->size() / sizeof(wchar_t));
+    return text.substr(0, text.find(L'\0'));
+}
+
+std::optional<DWORD> registryDword(HKEY root, const std::wstring& subkey, const std::wstring& name, REGSAM view) {
+    DWORD type = 0;
+    auto data = registryData(root, subkey, name, view, type);
+    if (!data || type != REG_DWORD || data->size() != sizeof(DWORD)) return std::nullopt;
+    DWORD value = 0;
+    memcpy(&value, data->data(), sizeof value);
+    return value;
+}
+
+bool registryKeyExists(HKEY root, const std::wstring& subkey, REGSAM view) {
+    Tiravo::UniqueKey key;
+    return RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) == ERROR_SUCCESS;
+}
+
+bool fileExists(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool writeFile(const std::wstring& path, const std::string& content) {
+    Tiravo::UniqueFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
+    DWORD written = 0;
+    return WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+           written == content.size();
 }
 
 LcdRegistration::LcdRegistration()

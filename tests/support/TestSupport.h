@@ -80,6 +80,34 @@ private:
     std::vector<BYTE> oldData_;
 };
 
+// A registry key that did not exist when the object was made is removed,
+// with everything under it, when the object goes.
+class RegistryKeyGuard {
+public:
+    RegistryKeyGuard(HKEY root, std::wstring subkey);
+    ~RegistryKeyGuard();
+    RegistryKeyGuard(const RegistryKeyGuard&) = delete;
+    RegistryKeyGuard& operator=(const RegistryKeyGuard&) = delete;
+
+private:
+    HKEY root_;
+    std::wstring subkey_;
+    bool existed_;
+};
+
+// A string value (REG_SZ or REG_EXPAND_SZ, up to its first NUL), or nullopt
+// when the key or the value is missing or holds another type. view:
+// KEY_WOW64_64KEY, KEY_WOW64_32KEY or 0 for this program's own.
+std::optional<std::wstring> registryString(HKEY root, const std::wstring& subkey, const std::wstring& name,
+                                           REGSAM view = 0);
+std::optional<DWORD> registryDword(HKEY root, const std::wstring& subkey, const std::wstring& name,
+                                   REGSAM view = 0);
+bool registryKeyExists(HKEY root, const std::wstring& subkey, REGSAM view = 0);
+
+bool fileExists(const std::wstring& path);
+// Creates a file with this content (replacing one that exists).
+bool writeFile(const std::wstring& path, const std::string& content);
+
 // The LCD SDK registration the applet looks up, pointed at a library of the
 // tests' choosing for the life of the object.
 class LcdRegistration {

@@ -1,0 +1,286 @@
+// The Settings dialog, run in this process on a thread of its own and driven
+// from the test's thread as a user would.
+#include "SettingsDialog.h"
+#include "SettingsDialogDriver.h"
+#include "StartupRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using testsupport::SettingsDialogDriver;
+using testsupport::toUtf8;
+
+namespace {
+
+constexpr DWORD timeoutMs = 10000;
+
+// The modal dialog on its own thread, as the application opens it.
+class RunningDialog {
+public:
+    RunningDialog() : driver_(nullptr) {
+        thread_.reset(CreateThread(nullptr, 0, threadMain, this, 0, nullptr));
+        driver_ = SettingsDialogDriver(testsupport::waitForWindow(GetCurrentProcessId(), L"Settings", timeoutMs));
+    }
+    ~RunningDialog() {
+        if (!finished(0) && IsWindow(driver_.window())) driver_.click(SettingsDialogDriver::cancelId);
+        finished(timeoutMs);
+    }
+    RunningDialog(const RunningDialog&) = delete;
+    RunningDialog& operator=(const RunningDialog&) = delete;
+
+    const SettingsDialogDriver& driver() const { return driver_; }
+    bool opened() const { return driver_.window() != nullptr; }
+    // The modal call returned (the dialog closed), within the time.
+    bool finished(DWORD waitMs) { return WaitForSingleObject(thread_.get(), waitMs) == WAIT_OBJECT_0; }
+    INT_PTR result() const { return result_; }
+
+private:
+    static DWORD WINAPI threadMain(void* param) {
+        auto* self = static_cast<RunningDialog*>(param);
+        self->result_ = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(SettingsDialog::resourceId),
+                                        nullptr, settingsDialogProc, 0);
+        return 0;
+    }
+
+    Tiravo::UniqueHandle thread_;
+    SettingsDialogDriver driver_;
+    INT_PTR result_ = -2;
+};
+
+class SettingsDialogTest : public testing::Test {
+protected:
+    SettingsDialogTest() : exe(registry.install()) {}
+
+    std::wstring commandLine(const std::wstring& options = L"") const {
+        return L"\"" + exe + L"\"" + options;
+    }
+
+    StartupRegistry registry;
+    std::wstring exe;
+};
+
+RECT dialogUnits(HWND dialog, int x, int y, int width, int height) {
+    RECT r{x, y, x + width, y + height};
+    MapDialogRect(dialog, &r);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
+    RunningDialog dialog;
+    ASSERT_TRUE(dialog.opened());
+    HWND window = dialog.driver().window();
+
+    LONG style = GetWindowLongW(window, GWL_STYLE);
+    EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+    EXPECT_EQ(GetWindowLongW(window, GWL_EXSTYLE) & (WS_EX_TOPMOST | WS_EX_APPWINDOW),
+              WS_EX_TOPMOST | WS_EX_APPWINDOW);
+    LOGFONTW font{};
+    ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)), sizeof font, &font), 0);
+    EXPECT_EQ(std::wstring(font.lfFaceName).rfind(L"MS Shell Dlg", 0), 0u) << toUtf8(font.lfFaceName);
+    Tiravo::WindowDc screen(nullptr);
+    EXPECT_EQ(font.lfHeight, -MulDiv(8, GetDeviceCaps(screen.get(), LOGPIXELSY), 72));
+    EXPECT_EQ(font.lfWeight, FW_NORMAL);
+    EXPECT_FALSE(font.lfItalic);
+    RECT client{};
+    GetClientRect(window, &client);
+    RECT size = dialogUnits(window, 0, 0, 269, 168);
+    EXPECT_EQ(client.right, size.right);
+    EXPECT_EQ(client.bottom, size.bottom);
+
+    struct Control {
+        const wchar_t* windowClass;
+        int id;
+        const wchar_t* text;
+        RECT units;
+        bool visible;
+    };
+    const std::vector<Control> expected = {
+        {L"Static", -1, L"Startup with Windows", {7, 16, 74, 8}, true},
+        {L"Button", 1000, L"Save", {156, 147, 50, 14}, true},
+        {L"Edit", 1001, L"", {86, 76, 36, 14}, true},
+        {L"Button", 1002, L"", {86, 16, 16, 10}, true},
+        {L"Static", -1, L"Delay in seconds", {7, 79, 54, 8}, true},
+        {L"Static", -1,
+         L"There is a bug in Logitech's driver that disables the G19 LCD keys if this app starts before the "
+         L"Logitech software is ready even though the display will always work. So if you find the LCD keys "
+         L"don't respond, you can increase the delay to something like 15",
+         {7, 35, 246, 32}, true},
+        {L"Static", -1,
+         L"Tip: You might want to disable the CoreTemp G15 applet so that it does not show up on top if this "
+         L"applet.",
+         {7, 102, 243, 19}, true},
+        {L"Button", 1003, L"Cancel", {213, 147, 50, 14}, true},
+        {L"Static", 1004, L"Delay must be numbers and smaller than 4 digits", {107, 138, 155, 8}, false},
+    };
+    // Children come in template order, which is also the tab order.
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    ASSERT_EQ(children.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Control& c = expected[i];
+        HWND child = children[i];
+        SCOPED_TRACE(i);
+        wchar_t cls[64] = {};
+        GetClassNameW(child, cls, 64);
+        EXPECT_STREQ(cls, c.windowClass);
+        EXPECT_EQ(static_cast<int16_t>(GetDlgCtrlID(child)), c.id);
+        wchar_t text[512] = {};
+        GetWindowTextW(child, text, 512);
+        EXPECT_EQ(std::wstring(text), c.text);
+        EXPECT_EQ(IsWindowVisible(child) != FALSE, c.visible);
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        // Position and size are converted from dialog units one by one.
+        RECT origin = dialogUnits(window, c.units.left, c.units.top, 0, 0);
+        RECT extent = dialogUnits(window, 0, 0, c.units.right, c.units.bottom);
+        EXPECT_EQ(r.left, origin.left);
+        EXPECT_EQ(r.top, origin.top);
+        EXPECT_EQ(r.right - r.left, extent.right);
+        EXPECT_EQ(r.bottom - r.top, extent.bottom);
+    }
+    auto styleOf = [&](int id) { return GetWindowLongW(dialog.driver().item(id), GWL_STYLE); };
+    EXPECT_EQ(styleOf(1002) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_EQ(styleOf(1000) & BS_TYPEMASK, BS_PUSHBUTTON) << "Save is not the default button";
+    EXPECT_EQ(styleOf(1003) & BS_TYPEMASK, BS_PUSHBUTTON);
+    EXPECT_EQ(styleOf(1001) & (ES_AUTOHSCROLL | ES_NUMBER), ES_AUTOHSCROLL);
+    // The dialog manager draws an edit's border as a sunken edge.
+    EXPECT_TRUE((styleOf(1001) & WS_BORDER) ||
+                (GetWindowLongW(dialog.driver().item(1001), GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
+    for (int id : {1000, 1001, 1002, 1003}) EXPECT_TRUE(styleOf(id) & WS_TABSTOP) << id;
+}
+
+TEST_F(SettingsDialogTest, OpensWithTheStoredSettings) {
+    struct Case {
+        const char* name;
+        std::optional<std::wstring> runValue;
+        bool checked;
+        std::wstring delay;
+    };
+    const std::vector<Case> cases = {
+        {"no value", std::nullopt, false, L""},
+        {"on without a delay", commandLine(), true, L""},
+        {"on with 15", commandLine(L" -delay15"), true, L"15"},
+        {"unreadable value", commandLine(L" -delay15") + std::wstring(300, L' '), false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runValue)
+            registry.run.setString(*c.runValue);
+        else
+            registry.run.remove();
+        RunningDialog dialog;
+        ASSERT_TRUE(dialog.opened());
+        EXPECT_EQ(dialog.driver().checked(), c.checked);
+        EXPECT_EQ(dialog.driver().text(SettingsDialogDriver::delayEditId), c.delay);
+        EXPECT_FALSE(dialog.driver().messageShown());
+    }
+}
+
+TEST_F(SettingsDialogTest, SaveStoresTheFirstThreeDigitsAndCloses) {
+    struct Case {
+        const char* name;
+        std::optional<std::wstring> before;
+        bool toggle;
+        std::wstring typed;
+        std::optional<std::wstring> after;
+    };
+    const std::vector<Case> cases = {
+        {"empty field: no delay", std::nullopt, true, L"", commandLine()},
+        {"only three characters count", std::nullopt, true, L"1234", commandLine(L" -delay123")},
+        {"leading zeros", std::nullopt, true, L"007", commandLine(L" -delay7")},
+        {"zero", std::nullopt, true, L"0", commandLine()},
+        {"changed delay, still on", commandLine(L" -delay15"), false, L"30", commandLine(L" -delay30")},
+        {"turned off", commandLine(L" -delay15"), true, L"15", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.before)
+            registry.run.setString(*c.before);
+        else
+            registry.run.remove();
+        RunningDialog dialog;
+        ASSERT_TRUE(dialog.opened());
+        const auto& d = dialog.driver();
+        if (c.toggle) d.click(SettingsDialogDriver::startupCheckId);
+        d.typeDelay(c.typed);
+        d.click(SettingsDialogDriver::saveId);
+        ASSERT_TRUE(dialog.finished(timeoutMs)) << "Save closes the dialog";
+        EXPECT_EQ(dialog.result(), 0);
+        EXPECT_EQ(registry.runValue(), c.after);
+    }
+}
+
+TEST_F(SettingsDialogTest, ANonDigitShowsTheMessageAndKeepsTheDialogOpenUntilCorrected) {
+    for (std::wstring typed : {L"12a", L"-5", L" 7", L"1.5"}) {
+        SCOPED_TRACE(toUtf8(typed));
+        registry.run.remove();
+        RunningDialog dialog;
+        ASSERT_TRUE(dialog.opened());
+        const auto& d = dialog.driver();
+        d.click(SettingsDialogDriver::startupCheckId);
+        d.typeDelay(typed);
+        d.click(SettingsDialogDriver::saveId);
+        ASSERT_TRUE(d.waitMessageShown(timeoutMs));
+        EXPECT_FALSE(dialog.finished(0));
+        EXPECT_EQ(registry.runValue(), std::nullopt) << "nothing saved";
+
+        d.typeDelay(L"42");
+        d.click(SettingsDialogDriver::saveId);
+        ASSERT_TRUE(dialog.finished(timeoutMs));
+        EXPECT_EQ(registry.runValue(), commandLine(L" -delay42"));
+    }
+}
+
+TEST_F(SettingsDialogTest, CancelEscapeAndTheCloseBoxCloseWithoutSaving) {
+    struct Case {
+        const char* name;
+        std::function<void(const SettingsDialogDriver&)> close;
+    };
+    const std::vector<Case> cases = {
+        {"Cancel", [](const SettingsDialogDriver& d) { d.click(SettingsDialogDriver::cancelId); }},
+        {"Escape", [](const SettingsDialogDriver& d) { d.pressKey(VK_ESCAPE); }},
+        {"close box", [](const SettingsDialogDriver& d) { d.clickCloseBox(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry.run.setString(commandLine(L" -delay15"));
+        RunningDialog dialog;
+        ASSERT_TRUE(dialog.opened());
+        const auto& d = dialog.driver();
+        d.click(SettingsDialogDriver::startupCheckId);
+        d.typeDelay(L"9");
+        ASSERT_TRUE(d.waitDelayText(L"9", timeoutMs));
+        EXPECT_FALSE(d.checked());
+        c.close(d);
+        ASSERT_TRUE(dialog.finished(timeoutMs));
+        EXPECT_EQ(dialog.result(), 0) << "ended by the dialog, not destroyed under its loop";
+        EXPECT_EQ(registry.runValue(), commandLine(L" -delay15"));
+    }
+}
+
+TEST_F(SettingsDialogTest, EnterDoesNothing) {
+    RunningDialog dialog;
+    ASSERT_TRUE(dialog.opened());
+    const auto& d = dialog.driver();
+    // Not on Save, where Enter would press it.
+    EXPECT_EQ(d.focused(), d.item(SettingsDialogDriver::startupCheckId));
+    d.pressKey(VK_RETURN);
+    d.click(SettingsDialogDriver::startupCheckId);
+    d.typeDelay(L"5");
+    d.pressKey(VK_RETURN);  // on the check box
+    PostMessageW(d.item(SettingsDialogDriver::delayEditId), WM_CHAR, L'6', 0);
+    // The character typed after Enter arrived: Enter was handled and the
+    // dialog is still there.
+    ASSERT_TRUE(d.waitDelayText(L"56", timeoutMs));
+    EXPECT_FALSE(dialog.finished(0));
+    EXPECT_FALSE(d.messageShown());
+    EXPECT_EQ(registry.runValue(), std::nullopt);
+}

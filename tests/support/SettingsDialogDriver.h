@@ -1,0 +1,81 @@
+#pragma once
+// Drives an open Settings dialog, of this process or of another, the way a
+// user does: clicks on its controls, typed characters and keys, all posted to
+// the dialog's own message loop.
+
+#include <windows.h>
+
+#include <string>
+
+namespace testsupport {
+
+class SettingsDialogDriver {
+public:
+    static constexpr int saveId = 1000;
+    static constexpr int delayEditId = 1001;
+    static constexpr int startupCheckId = 1002;
+    static constexpr int cancelId = 1003;
+    static constexpr int delayMessageId = 1004;
+
+    explicit SettingsDialogDriver(HWND dialog) : dialog_(dialog) {}
+
+    HWND window() const { return dialog_; }
+    HWND item(int id) const { return GetDlgItem(dialog_, id); }
+
+    void click(int id) const { PostMessageW(item(id), BM_CLICK, 0, 0); }
+    // Replaces the delay field's text, as selecting all and typing does.
+    void typeDelay(const std::wstring& text) const {
+        HWND edit = item(delayEditId);
+        PostMessageW(edit, EM_SETSEL, 0, -1);
+        for (wchar_t c : text) PostMessageW(edit, WM_CHAR, c, 0);
+    }
+    // The control with the keyboard focus, if the dialog's thread has one.
+    HWND focused() const {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetGUIThreadInfo(GetWindowThreadProcessId(dialog_, nullptr), &info)) return nullptr;
+        return info.hwndFocus;
+    }
+    // A key pressed while the dialog has the keyboard focus.
+    void pressKey(UINT key) const {
+        HWND target = focused();
+        if (!target) target = dialog_;
+        PostMessageW(target, WM_KEYDOWN, key, 1);
+        PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    }
+    // What a click on the caption's close box sends.
+    void clickCloseBox() const { PostMessageW(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+    bool checked() const { return SendMessageW(item(startupCheckId), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    std::wstring text(int id) const {
+        wchar_t buffer[512] = {};
+        auto n = SendMessageW(item(id), WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
+        return std::wstring(buffer, static_cast<size_t>(n));
+    }
+    bool messageShown() const { return IsWindowVisible(item(delayMessageId)) != FALSE; }
+
+    bool waitClosed(DWORD timeoutMs) const {
+        return waitFor(timeoutMs, [&] { return !IsWindow(dialog_); });
+    }
+    bool waitMessageShown(DWORD timeoutMs) const {
+        return waitFor(timeoutMs, [&] { return IsWindow(dialog_) && messageShown(); });
+    }
+    bool waitDelayText(const std::wstring& expected, DWORD timeoutMs) const {
+        return waitFor(timeoutMs, [&] { return IsWindow(dialog_) && text(delayEditId) == expected; });
+    }
+
+private:
+    template <typename Condition>
+    static bool waitFor(DWORD timeoutMs, Condition condition) {
+        ULONGLONG deadline = GetTickCount64() + timeoutMs;
+        for (;;) {
+            if (condition()) return true;
+            if (GetTickCount64() >= deadline) return false;
+            Sleep(20);
+        }
+    }
+
+    HWND dialog_;
+};
+
+}  // namespace testsupport
