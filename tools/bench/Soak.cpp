@@ -6,7 +6,6 @@
 #include "Pendravine.h"
 
 #include <windows.h>
-#include <psapi.h>
 #include <shlobj.h>
 
 #include <atomic>
@@ -25,6 +24,20 @@ constexpr const wchar_t* schedule =
     L"menu@200, right@215, menu@230";                                               // options, then Menu
 constexpr const wchar_t* roundFrames = L"250";
 
+// A thread of the system or of the audio service may hold a handle for a
+// moment: the least of a few readings is what the application itself holds.
+ProcessResources settled() {
+    ProcessResources least = ProcessResources::now();
+    for (int i = 0; i < 4; ++i) {
+        Sleep(20);
+        ProcessResources r = ProcessResources::now();
+        if (r.handles < least.handles) least.handles = r.handles;
+        if (r.gdiObjects < least.gdiObjects) least.gdiObjects = r.gdiObjects;
+        if (r.userObjects < least.userObjects) least.userObjects = r.userObjects;
+    }
+    return least;
+}
+
 class NoSleepClock : public Tiravo::Clock {
 public:
     int64_t nowMs() override { return now; }
@@ -40,9 +53,9 @@ public:
     void loadResources(Tiravo::Canvas*) override {}
     bool update(bool, const Tiravo::ButtonState*) override {
         ++result.frames;
-        if (result.frames == firstFrame) result.first = readResources();
+        if (result.frames == firstFrame) result.first = settled();
         if (result.frames < frames) return true;
-        result.last = readResources();
+        result.last = settled();
         return false;
     }
     void draw(Tiravo::Canvas*, const Tiravo::ButtonState*) override {}
@@ -70,19 +83,6 @@ std::set<std::wstring> pictures(const std::wstring& folder) {
 }
 
 }  // namespace
-
-Resources readResources() {
-    Resources r;
-    PROCESS_MEMORY_COUNTERS_EX memory{};
-    memory.cb = sizeof memory;
-    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory))
-        r.privateBytes = memory.PrivateUsage;
-    DWORD handles = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &handles)) r.handles = handles;
-    r.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    r.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
-    return r;
-}
 
 Result run(uint64_t frames, uint64_t firstFrame) {
     SetEnvironmentVariableW(L"LCDEMU_MODE", L"script");

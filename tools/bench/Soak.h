@@ -8,17 +8,14 @@
 // Needs the emulator registered as the LCD library; sets its own emulator
 // settings and audio system.
 
+#include "ProcessResources.h"
+
 #include <cstdint>
 #include <string>
 
 namespace soak {
 
-struct Resources {
-    uint64_t privateBytes = 0;
-    uint32_t handles = 0;
-    uint32_t gdiObjects = 0;
-    uint32_t userObjects = 0;
-};
+using Resources = ProcessResources;
 
 struct Result {
     Resources first;  // at firstFrame
@@ -28,8 +25,6 @@ struct Result {
     uint64_t notifications = 0;
     int64_t simulatedMs = 0;
 };
-
-Resources readResources();
 
 // Runs frames frames; reads the resources after firstFrame frames and at the
 // end. Screenshots it saved are deleted again.
