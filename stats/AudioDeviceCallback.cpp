@@ -2,6 +2,8 @@
 
 #include "SystemInfo.h"
 
+#include <mutex>
+
 AudioDeviceCallback::AudioDeviceCallback(SystemInfo* owner, IAudioEndpointVolume* endpointVolume)
     : owner(owner), endpointVolume(endpointVolume) {}
 
@@ -26,7 +28,12 @@ ULONG STDMETHODCALLTYPE AudioDeviceCallback::Release() {
 
 HRESULT STDMETHODCALLTYPE AudioDeviceCallback::OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA* data) {
     if (!data) return E_INVALIDARG;
-    SystemInfo* target = owner.load(std::memory_order_acquire);
-    if (!target) return S_OK;
-    return target->onVolumeNotify(endpointVolume, data);
+    std::shared_lock<std::shared_mutex> inUse(ownerLock);
+    if (!owner) return S_OK;
+    return owner->onVolumeNotify(endpointVolume, data);
+}
+
+void AudioDeviceCallback::detach() {
+    std::unique_lock<std::shared_mutex> detaching(ownerLock);
+    owner = nullptr;
 }

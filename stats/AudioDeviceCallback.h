@@ -5,6 +5,7 @@
 #include <endpointvolume.h>
 
 #include <atomic>
+#include <shared_mutex>
 
 class SystemInfo;
 
@@ -24,13 +25,17 @@ public:
 
     // Called when the collector unregisters: the audio service may hold its
     // reference (and deliver) a little longer, but nothing reaches the
-    // collector any more.
-    void detach() { owner.store(nullptr, std::memory_order_release); }
+    // collector any more. Waits for a notification already inside the
+    // collector, so the collector may be destroyed once this returns.
+    void detach();
 
 private:
     ~AudioDeviceCallback() = default;
 
-    std::atomic<SystemInfo*> owner;
+    // Shared by every notification while it uses the owner, exclusive while
+    // detaching.
+    std::shared_mutex ownerLock;
+    SystemInfo* owner;
     IAudioEndpointVolume* endpointVolume;  // only compared, no reference held
     std::atomic<ULONG> refCount{1};
 };

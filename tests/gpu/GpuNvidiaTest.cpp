@@ -147,6 +147,29 @@ TEST_F(Nvidia, MemoryInUseIsTheTruncatedShareOfDedicatedMemory) {
     }
 }
 
+TEST_F(Nvidia, TemperatureBelowZeroAndAbsurdLoadsStayInRange) {
+    struct Case {
+        int32_t temperature;
+        uint32_t load;
+        uint32_t shownTemperature, shownLoad;
+    };
+    const Case cases[] = {
+        {64, 37, 64, 37},     {0, 0, 0, 0},
+        {-1, 100, 0, 100},    {-40, 101, 0, 100},
+        {INT32_MIN, UINT32_MAX, 0, 100}, {INT32_MAX, 50, static_cast<uint32_t>(INT32_MAX), 50},
+    };
+    GpuNvidia reader;
+    ASSERT_TRUE(reader.init());
+    for (const Case& c : cases) {
+        nv().temperature = c.temperature;
+        nv().load = c.load;
+        GpuStats s = reader.getStats();
+        EXPECT_EQ(s.temperature, c.shownTemperature) << c.temperature;
+        EXPECT_EQ(s.load, c.shownLoad) << c.load;
+        EXPECT_TRUE(s.hasTemperature && s.hasLoad);
+    }
+}
+
 TEST_F(Nvidia, AFailedNameIsEmpty) {
     nv().status[NvGetFullName] = -101;
     GpuNvidia reader;
