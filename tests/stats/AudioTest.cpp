@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 
 using fakeaudio::AudioSystem;
@@ -302,6 +303,12 @@ TEST_F(Audio, NotificationStormWhileTheFrameThreadReadsAndRebinds) {
     system->enumerator->defaultOutput = 0;
     build();
 
+    // The storm sends three records only, so that every figure the frames
+    // read is one of them or what a rebinding read from the devices
+    // (10 or 20 per channel, master 50).
+    const float lefts[] = {0.11f, 0.22f, 0.33f}, rights[] = {0.44f, 0.55f, 0.66f}, masters[] = {0.77f, 0.88f, 0.99f};
+    const std::set<int> allowedLeft = {10, 20, 11, 22, 33}, allowedRight = {10, 20, 44, 55, 66},
+                        allowedMaster = {50, 77, 88, 99};
     std::atomic<bool> stop{false};
     std::atomic<long> delivered{0};
     std::vector<std::thread> storm;
@@ -309,8 +316,8 @@ TEST_F(Audio, NotificationStormWhileTheFrameThreadReadsAndRebinds) {
         storm.emplace_back([&, t] {
             fakeaudio::EndpointVolume* targets[] = {a.volume.get(), b.volume.get(), mic.volume.get()};
             for (int i = 0; !stop.load(); ++i) {
-                float level = static_cast<float>((i * 7 + t * 13) % 101) / 100.0f;
-                targets[(i + t) % 3]->deliver({level, 1.0f - level}, level, (i & 1) != 0, GUID_NULL);
+                int k = (i + t) % 3;
+                targets[(i + t) % 3]->deliver({lefts[k], rights[k]}, masters[k], (i & 1) != 0, GUID_NULL);
                 ++delivered;
             }
         });
@@ -321,19 +328,23 @@ TEST_F(Audio, NotificationStormWhileTheFrameThreadReadsAndRebinds) {
     ULONGLONG deadline = GetTickCount64() + 10000;
     while (delivered.load() == 0 && GetTickCount64() < deadline) Sleep(1);
     long before = delivered.load();
-    bool inRange = true;
+    std::vector<Figures> unexpected;
+    long fromStorm = 0;
     int frame = 0;
     for (; frame < 3000 || (delivered.load() - before < 1000 && GetTickCount64() < deadline); ++frame) {
         Figures f = figures();
-        for (int v : {f.left, f.right, f.master}) inRange = inRange && v >= 0 && v <= 100;
+        if (!allowedLeft.count(f.left) || !allowedRight.count(f.right) || !allowedMaster.count(f.master))
+            unexpected.push_back(f);
+        fromStorm += f.master != 50;
         if (frame % 150 == 0) info->setDefaultOutputDevice(frame % 300 == 0 ? L"{b}" : L"{a}");
     }
     // Whatever the count, end bound to {a}, as the figures below expect.
     info->setDefaultOutputDevice(L"{a}");
     stop = true;
     for (auto& t : storm) t.join();
-    EXPECT_TRUE(inRange);
+    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " reads, first " << testing::PrintToString(unexpected[0]);
     EXPECT_GT(delivered.load(), 0);
+    EXPECT_GT(fromStorm, 0) << "no frame saw the storm";
 
     // The last switch went to {a}; the figures follow it again.
     a.volume->changeElsewhere({0.42f, 0.43f}, 0.44f, false);
