@@ -11,8 +11,40 @@ pendravine_packages=(
   cmake make
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
-  xvfb fonts-liberation googletest
+  xvfb x11-utils fonts-liberation googletest
 )
+
+# Seconds to wait for another package manager to let go of its lock.
+pendravine_apt_lock_wait=${PENDRAVINE_APT_LOCK_WAIT:-300}
+
+# apt-get, waiting while another apt or dpkg holds the package manager's lock
+# (an unattended upgrade, another session's install) instead of failing at once.
+pendravine_apt_get() {
+  local sudo=() err waited=0 holder
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  err=$(mktemp)
+  until "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=0 "$@" 2>"$err" >/dev/null; do
+    if ! grep -q "Could not get lock" "$err"; then
+      cat "$err" >&2
+      rm -f "$err"
+      return 1
+    fi
+    if [ "$waited" -ge "$pendravine_apt_lock_wait" ]; then
+      echo "The package manager's lock is still held after ${waited} s; giving up:" >&2
+      cat "$err" >&2
+      rm -f "$err"
+      return 1
+    fi
+    if [ "$waited" -eq 0 ]; then
+      # "Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
+      holder=$(sed -n 's/.*Could not get lock \([^ ]*\)\. It is \(held by [^.]*\).*/\1, \2/p' "$err" | head -n1)
+      echo "Waiting up to ${pendravine_apt_lock_wait} s for the package manager's lock ${holder:-(held by another apt or dpkg)}" >&2
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  rm -f "$err"
+}
 
 pendravine_install_packages() {
   local missing=() pkg
@@ -21,10 +53,8 @@ pendravine_install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  pendravine_apt_get update -qq
+  pendravine_apt_get install -y -qq "${missing[@]}"
 }
 
 pendravine_build() {
@@ -46,7 +76,10 @@ pendravine_cleanup() {
 }
 
 pendravine_start_display() {
-  [ -n "${DISPLAY:-}" ] && return 0
+  if [ -n "${DISPLAY:-}" ]; then
+    xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && return 0
+    echo "DISPLAY=$DISPLAY is set, but no X server answers there: using a private Xvfb instead." >&2
+  fi
   local fdfile
   fdfile=$(mktemp)
   # -displayfd picks a free display number and reports it.
