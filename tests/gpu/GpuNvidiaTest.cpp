@@ -176,3 +176,18 @@ TEST_F(Nvidia, AFailedNameIsEmpty) {
     ASSERT_TRUE(reader.init());
     EXPECT_EQ(reader.getName(), L"");
 }
+
+TEST_F(Nvidia, TextsThatFillTheirWholeFieldAreCutThere) {
+    // All 64 bytes used, no terminator: nothing past the field is read.
+    std::memset(nv().name, 'N', sizeof nv().name);
+    std::memset(nv().description, 'D', sizeof nv().description);
+    {
+        GpuNvidia reader;
+        ASSERT_TRUE(reader.init());
+        EXPECT_EQ(reader.getName(), std::wstring(64, L'N'));
+    }
+    nv().status[NvInitialize] = -6;
+    GpuNvidia failing;
+    EXPECT_FALSE(failing.init());
+    EXPECT_EQ(failing.getErrorText(), L"Failed to initialize Nvidia API: " + std::wstring(64, L'D'));
+}
