@@ -37,7 +37,10 @@ App::App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t fr
         device.reset();
         lcdMode = false;
     }
-    if (!lcdMode) window = createPreviewWindow(instance, this->name, iconResource);
+    if (!lcdMode) {
+        preview = std::make_unique<PreviewWindow>(instance, this->name, iconResource);
+        window = preview->handle();
+    }
 
     // Pages make their surfaces in their constructors, so GDI+ must be up
     // before any page exists.
@@ -55,16 +58,18 @@ App::~App() {
     }
     // Normally the window is gone when run returns (Exit destroyed it); it
     // is not when a page ended the loop or run never ran.
-    if (!lcdMode) destroyPreviewWindow(window, instance);
+    preview.reset();
     if (theApp == this) theApp = nullptr;
 }
 
 void App::setMainPage(Page* page) {
     std::unique_ptr<Page> owned(page);
-    mainPage = page;
     if (!page) throw SysException(L"Main page empty", L"Tiravo Init Error");
+    // Only a page that loaded becomes the main page: one that threw is
+    // deleted on the way out and must not be pointed at.
     page->loadResources(canvas.get());
     pages.push_back(std::move(owned));
+    mainPage = page;
     page->onActivate();
     activePage = page;
 }

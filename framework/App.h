@@ -14,6 +14,7 @@ namespace Tiravo {
 class Canvas;
 class LcdDevice;
 class Page;
+class PreviewWindow;
 
 // Keeps COM initialised on this thread for the life of the owner.
 class ComApartment {
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<Canvas> canvas;
     int64_t frameInterval;
     bool lcdMode = true;
+    std::unique_ptr<PreviewWindow> preview;  // preview mode only
     HWND window = nullptr;
     std::wstring name;
     LPCWSTR iconResource;

@@ -64,10 +64,11 @@ public:
 
 private:
     // A PNG image's bitmap works over pixel memory of our own, which must
-    // outlive it; BMP images have none.
+    // outlive it: declared first, so it is freed after the bitmap. BMP images
+    // have none.
     struct CachedImage {
-        std::unique_ptr<Gdiplus::Bitmap> bitmap;
         std::unique_ptr<BYTE[]> pixels;
+        std::unique_ptr<Gdiplus::Bitmap> bitmap;
     };
 
     std::unique_ptr<Gdiplus::Graphics> graphics;

@@ -8,13 +8,17 @@
 #include <dwmapi.h>
 #include <shlwapi.h>
 
+#include <utility>
+
 namespace Tiravo {
 namespace {
 
-constexpr wchar_t windowClass[] = L"TiravoWindow";
+constexpr wchar_t windowClassName[] = L"TiravoWindow";
 
 // One tray icon per process; WM_DESTROY removes it through this description.
 NOTIFYICONDATAW trayIcon;
+
+TrayNotifyFn trayNotify = Shell_NotifyIconW;
 
 DWORD shellMajorVersion() {
     UniqueModule shell(LoadLibraryW(L"Shell32.dll"));
@@ -34,13 +38,14 @@ void addTrayIcon(HWND window, HINSTANCE instance, const std::wstring& name, LPCW
     trayIcon.uID = 1;
     trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     trayIcon.uCallbackMessage = TrayCallbackMessage;
-    trayIcon.hIcon = static_cast<HICON>(LoadImageW(instance, iconResource, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                   GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    // The shell keeps its own copy of the icon.
+    UniqueIcon icon(static_cast<HICON>(LoadImageW(instance, iconResource, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                  GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
+    trayIcon.hIcon = icon.get();
     std::wstring tip = trayTip(name);
     wcsncpy(trayIcon.szTip, tip.c_str(), std::size(trayIcon.szTip) - 1);
-    Shell_NotifyIconW(NIM_ADD, &trayIcon);
-    // The shell keeps its own copy of the icon.
-    if (trayIcon.hIcon && DestroyIcon(trayIcon.hIcon)) trayIcon.hIcon = nullptr;
+    trayNotify(NIM_ADD, &trayIcon);
+    trayIcon.hIcon = nullptr;
 }
 
 void showTrayMenu(HWND window) {
@@ -73,14 +78,7 @@ void paint(HWND window) {
 
 }  // namespace
 
-void destroyPreviewWindow(HWND window, HINSTANCE instance) {
-    if (window && IsWindow(window)) {
-        DestroyWindow(window);
-        MSG quit;
-        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
-    }
-    UnregisterClassW(windowClass, instance);
-}
+TrayNotifyFn setTrayNotify(TrayNotifyFn notify) { return std::exchange(trayNotify, notify); }
 
 DWORD trayDescriptionSize(DWORD shellMajorVersion) {
     return shellMajorVersion >= 5 ? sizeof(NOTIFYICONDATAW) : NOTIFYICONDATAW_V2_SIZE;
@@ -103,7 +101,7 @@ LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_DESTROY:
         trayIcon.uFlags = 0;
-        Shell_NotifyIconW(NIM_DELETE, &trayIcon);
+        trayNotify(NIM_DELETE, &trayIcon);
         PostQuitMessage(0);
         return 0;
     case WM_COMMAND: {
@@ -142,7 +140,7 @@ LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     }
 }
 
-HWND createPreviewWindow(HINSTANCE instance, const std::wstring& name, LPCWSTR iconResource) {
+PreviewWindow::ClassRegistration::ClassRegistration(HINSTANCE instance, LPCWSTR iconResource) : instance(instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
@@ -152,22 +150,42 @@ HWND createPreviewWindow(HINSTANCE instance, const std::wstring& name, LPCWSTR i
     wc.hIconSm = LoadIconW(instance, iconResource);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = windowClass;
+    wc.lpszClassName = windowClassName;
     if (!RegisterClassExW(&wc)) throw SysException(L"Cannot create main ATOM", L"Tiravo Window System");
+}
 
+PreviewWindow::ClassRegistration::~ClassRegistration() { UnregisterClassW(windowClassName, instance); }
+
+PreviewWindow::Window::~Window() {
+    // Exit may have destroyed it already.
+    if (window && IsWindow(window)) {
+        DestroyWindow(window);
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+}
+
+namespace {
+
+HWND createWindow(HINSTANCE instance, const std::wstring& name) {
     RECT workArea{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
     int caption = GetSystemMetrics(SM_CYSMCAPTION);
-    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass, name.c_str(),
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClassName, name.c_str(),
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU, workArea.right - 328,
                                   workArea.bottom - caption - 248, 336, caption + 256, nullptr, nullptr, instance,
                                   nullptr);
     if (!window) throw SysException(L"Cannot create main window", L"Tiravo Window System");
-
-    MARGINS margins{1, 1, 1, 1};
-    DwmExtendFrameIntoClientArea(window, &margins);
-    addTrayIcon(window, instance, name, iconResource);
     return window;
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(HINSTANCE instance, const std::wstring& name, LPCWSTR iconResource)
+    : windowClass(instance, iconResource), window(createWindow(instance, name)) {
+    MARGINS margins{1, 1, 1, 1};
+    DwmExtendFrameIntoClientArea(window.get(), &margins);
+    addTrayIcon(window.get(), instance, name, iconResource);
 }
 
 }  // namespace Tiravo

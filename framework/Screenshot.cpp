@@ -1,6 +1,7 @@
 #include "Screenshot.h"
 
 #include "Canvas.h"
+#include "ScopedWin.h"
 
 #include <shlobj.h>
 
@@ -23,6 +24,30 @@ std::wstring timeStamp() {
     std::tm local{};
     localtime_s(&local, &now);
     return timeStamp(local);
+}
+
+std::wstring reserveScreenshotFile(const std::wstring& folder, const std::wstring& stamp, bool& created) {
+    created = false;
+    std::wstring base = folder + L"\\pendravine shot " + stamp;
+    // Far more than anyone presses in one second; past it the last name is
+    // written over rather than looping on.
+    constexpr int mostNumbers = 1000;
+    std::wstring path;
+    for (int n = 1; n <= mostNumbers; ++n) {
+        path = n == 1 ? base + L".bmp" : base + L" (" + std::to_wstring(n) + L").bmp";
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+        UniqueFileHandle file(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) {
+            created = true;
+            return path;
+        }
+        DWORD error = GetLastError();
+        // Taken meanwhile: the next number. Anything else (no folder, no
+        // right to write) the save itself reports.
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return path;
+    }
+    return path;
 }
 
 int encoderClsid(const std::wstring& mimeType, CLSID* clsid) {
@@ -48,7 +73,8 @@ void Canvas::saveScreenshot() {
                     MB_OK | MB_ICONERROR);
         return;
     }
-    std::wstring path = std::wstring(documents) + L"\\pendravine shot " + timeStamp() + L".bmp";
+    bool reserved = false;
+    std::wstring path = reserveScreenshotFile(documents, timeStamp(), reserved);
 
     CLSID bmpEncoder{};
     encoderClsid(L"image/bmp", &bmpEncoder);
@@ -61,8 +87,11 @@ void Canvas::saveScreenshot() {
     parameters.Parameter[0].Value = &compression;
 
     Gdiplus::Status status = bitmap->Save(path.c_str(), &bmpEncoder, &parameters);
-    if (status != Gdiplus::Ok)
+    if (status != Gdiplus::Ok) {
+        // No empty file stays behind in the name we took.
+        if (reserved) DeleteFileW(path.c_str());
         MessageBoxW(nullptr, statusText(status).c_str(), L"Error saving screenshot!", MB_OK | MB_ICONERROR);
+    }
 }
 
 }  // namespace Tiravo

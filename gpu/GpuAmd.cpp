@@ -2,6 +2,7 @@
 
 #include "TextUtil.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,12 @@ namespace {
 
 // ADL2 hands back memory it took from here; the caller frees it with free().
 void* __stdcall adlAlloc(int size) { return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr; }
+
+// ADL2's figures are signed: below 0 they show 0 rather than wrapping round.
+uint32_t notBelowZero(int64_t value, int64_t most) {
+    if (value < 0) return 0;
+    return static_cast<uint32_t>(value > most ? most : value);
+}
 
 struct FreeDeleter {
     void operator()(void* block) const { std::free(block); }
@@ -71,14 +78,14 @@ GpuStats GpuAmd::getStats() {
     GpuStats stats;
     adl::OD6CurrentStatus status{};
     if (overdrive6CurrentStatusGet(adlContext, 0, &status) == adl::Ok) {
-        stats.load = static_cast<uint32_t>(status.iActivityPercent);
-        stats.clock = static_cast<uint32_t>(status.iEngineClock) * 10;  // 10 kHz units
+        stats.load = notBelowZero(status.iActivityPercent, 100);
+        stats.clock = notBelowZero(int64_t{status.iEngineClock} * 10, UINT32_MAX);  // 10 kHz units
         stats.hasLoad = true;
         stats.hasClock = true;
     }
     int millidegrees = 0;
     if (overdrive6TemperatureGet(adlContext, 0, &millidegrees) == adl::Ok) {
-        stats.temperature = static_cast<uint32_t>(millidegrees / 1000);
+        stats.temperature = notBelowZero(millidegrees / 1000, INT32_MAX);
         stats.hasTemperature = true;
     }
     // No video-memory source here: an empty bar, never a fetch error.

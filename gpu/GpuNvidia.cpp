@@ -42,14 +42,16 @@ GpuStats GpuNvidia::getStats() {
     nvapi::DynamicPstatesInfoEx pstates{};
     pstates.version = nvapi::DynamicPstatesInfoExVer;
     if (nvapi.getDynamicPstatesInfoEx(gpuHandle, &pstates) == nvapi::Ok) {
-        stats.load = pstates.utilization[0].percentage;
+        stats.load = pstates.utilization[0].percentage > 100 ? 100 : pstates.utilization[0].percentage;
         stats.hasLoad = true;
     }
 
     nvapi::ThermalSettings thermal{};
     thermal.version = nvapi::ThermalSettingsVer2;
     if (nvapi.getThermalSettings(gpuHandle, 0, &thermal) == nvapi::Ok) {
-        stats.temperature = static_cast<uint32_t>(thermal.sensor[0].currentTemp);
+        // Below freezing the figure shows 0 rather than wrapping round.
+        int32_t degrees = thermal.sensor[0].currentTemp;
+        stats.temperature = degrees < 0 ? 0u : static_cast<uint32_t>(degrees);
         stats.hasTemperature = true;
     }
 

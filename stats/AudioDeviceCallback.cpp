@@ -26,7 +26,14 @@ ULONG STDMETHODCALLTYPE AudioDeviceCallback::Release() {
 
 HRESULT STDMETHODCALLTYPE AudioDeviceCallback::OnNotify(AUDIO_VOLUME_NOTIFICATION_DATA* data) {
     if (!data) return E_INVALIDARG;
-    SystemInfo* target = owner.load(std::memory_order_acquire);
-    if (!target) return S_OK;
-    return target->onVolumeNotify(endpointVolume, data);
+    AcquireSRWLockShared(&ownerLock);
+    HRESULT result = owner ? owner->onVolumeNotify(endpointVolume, data) : S_OK;
+    ReleaseSRWLockShared(&ownerLock);
+    return result;
+}
+
+void AudioDeviceCallback::detach() {
+    AcquireSRWLockExclusive(&ownerLock);
+    owner = nullptr;
+    ReleaseSRWLockExclusive(&ownerLock);
 }

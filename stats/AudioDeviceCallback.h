@@ -24,13 +24,18 @@ public:
 
     // Called when the collector unregisters: the audio service may hold its
     // reference (and deliver) a little longer, but nothing reaches the
-    // collector any more.
-    void detach() { owner.store(nullptr, std::memory_order_release); }
+    // collector any more. Waits for a notification already inside the
+    // collector, so the collector may be destroyed once this returns.
+    void detach();
 
 private:
     ~AudioDeviceCallback() = default;
 
-    std::atomic<SystemInfo*> owner;
+    // Shared by every notification while it uses the owner, exclusive while
+    // detaching. A slim lock holds no kernel object, however many callbacks
+    // the audio service keeps alive.
+    SRWLOCK ownerLock = SRWLOCK_INIT;
+    SystemInfo* owner;
     IAudioEndpointVolume* endpointVolume;  // only compared, no reference held
     std::atomic<ULONG> refCount{1};
 };

@@ -44,7 +44,10 @@ ControllerBattery batteryState(uint8_t batteryType, uint8_t batteryLevel) {
     }
 }
 
-XInputLibrary::XInputLibrary(const wchar_t* library) : module(LoadLibraryW(library)) {
+// Only the system's copy: a DLL of the same name beside the program or in the
+// current folder is never loaded.
+XInputLibrary::XInputLibrary(const wchar_t* library)
+    : module(LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
     getState = Tiravo::procAddress<GetStateFn>(module.get(), MAKEINTRESOURCEA(getStateOrdinal));
     getBatteryInformation =
         Tiravo::procAddress<GetBatteryInformationFn>(module.get(), MAKEINTRESOURCEA(getBatteryInformationOrdinal));

@@ -11,8 +11,9 @@
 // Battery type and level as XInput reports them, turned into the page's state.
 ControllerBattery batteryState(uint8_t batteryType, uint8_t batteryLevel);
 
-// XInput 1.4, loaded at run time so that a system without it has simply no
-// controller. The library name is a parameter for tests only.
+// XInput 1.4 from the system folder, loaded at run time so that a system
+// without it has simply no controller. The library name is a parameter for
+// tests only (a full path loads that file).
 class XInputLibrary {
 public:
     explicit XInputLibrary(const wchar_t* library = L"XINPUT1_4.dll");

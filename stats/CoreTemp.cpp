@@ -20,7 +20,24 @@ constexpr DWORD mutexWaitMs = 50;
 constexpr uint32_t tempSlots = 256;
 constexpr uint32_t packageSlots = 128;
 
+// NtQuerySystemInformation's sibling for sections, class 0: the basic record.
+struct SectionBasicInformation {
+    void* base;
+    ULONG attributes;
+    LARGE_INTEGER size;
+};
+using QuerySectionFn = LONG(NTAPI*)(HANDLE section, int infoClass, void* info, ULONG length, ULONG* returned);
+
 }  // namespace
+
+std::optional<uint64_t> systemSectionSize(HANDLE mapping) {
+    static const auto query = Tiravo::procAddress<QuerySectionFn>(GetModuleHandleW(L"ntdll.dll"), "NtQuerySection");
+    if (!query) return std::nullopt;
+    SectionBasicInformation info{};
+    ULONG returned = 0;
+    if (query(mapping, 0, &info, sizeof info, &returned) != 0 || info.size.QuadPart < 0) return std::nullopt;
+    return static_cast<uint64_t>(info.size.QuadPart);
+}
 
 bool parseCoreTempData(const void* bytes, size_t size, CoreTempReading& reading) {
     if (!bytes || size < coreTempDataBytes) return false;
@@ -63,10 +80,14 @@ bool CoreTempProxy::GetData() {
         held = Tiravo::HeldMutex(mutex.get());
     }
 
-    Tiravo::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName));
+    // With the right to ask its size where Core Temp grants it.
+    Tiravo::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ | SECTION_QUERY, FALSE, mappingName));
+    if (!mapping) mapping.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName));
     if (!mapping) return false;
-    // Mapping exactly the bytes we read fails on a smaller section instead
-    // of reaching past it.
+    // A section smaller than the data is not Core Temp's: refused before
+    // any view. Where its size cannot be asked, mapping exactly the bytes
+    // we read fails on a smaller section instead of reaching past it.
+    if (std::optional<uint64_t> bytes = sectionSize(mapping.get()); bytes && *bytes < coreTempDataBytes) return false;
     Tiravo::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, coreTempDataBytes));
     if (!view) return false;
     std::vector<unsigned char> copy(coreTempDataBytes);

@@ -7,7 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include <windows.h>
 
 struct SystemStats;
 
@@ -56,11 +59,16 @@ struct CoreTempReading {
 // Temp's data.
 bool parseCoreTempData(const void* bytes, size_t size, CoreTempReading& reading);
 
+// The size of a file mapping as the system reports it, or nullopt when it
+// cannot be asked. Wine reports whole pages; Windows the size as created.
+using SectionSizeFn = std::optional<uint64_t> (*)(HANDLE mapping);
+std::optional<uint64_t> systemSectionSize(HANDLE mapping);
+
 // Reader of Core Temp's shared data with the members and meanings of Core
-// Temp's own proxy class.
+// Temp's own proxy class. The section size query is a parameter for tests.
 class CoreTempProxy {
 public:
-    CoreTempProxy() = default;
+    explicit CoreTempProxy(SectionSizeFn sectionSize = systemSectionSize) : sectionSize(sectionSize) {}
     virtual ~CoreTempProxy() = default;
 
     // Copies the shared data under Core Temp's mutex; false when Core Temp
@@ -82,6 +90,7 @@ public:
     static constexpr const wchar_t* mutexName = L"CoreTempMutexObject";
 
 private:
+    SectionSizeFn sectionSize;
     CoreTempReading reading;
 };
 

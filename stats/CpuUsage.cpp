@@ -68,7 +68,12 @@ int32_t busyPercent(const CpuTimes& before, const CpuTimes& after) {
     int64_t total = (after.kernel - before.kernel) + (after.user - before.user);
     if (total == 0) return 0;
     int64_t idle = after.idle - before.idle;
-    return static_cast<int32_t>(((total - idle) * 100) / total);
+    int64_t percent = ((total - idle) * 100) / total;
+    // Idle time that outgrew the total (seen on virtual machines) would make
+    // a negative sample, which the unsigned figure would show as 65,000 odd.
+    if (percent < 0) return 0;
+    if (percent > 100) return 100;
+    return static_cast<int32_t>(percent);
 }
 
 int32_t LoadRing::add(int32_t sample) {

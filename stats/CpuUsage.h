@@ -29,8 +29,8 @@ struct CpuTimes {
     int64_t user = 0;
 };
 
-// Percent of the processor time between two readings that was not idle; 0
-// when no time passed.
+// Percent of the processor time between two readings that was not idle,
+// within 0..100; 0 when no time passed.
 int32_t busyPercent(const CpuTimes& before, const CpuTimes& after);
 
 // The latest five samples; add gives the mean of those held so far.

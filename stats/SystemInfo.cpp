@@ -82,7 +82,7 @@ void SystemInfo::onUpdate() {
 
 std::wstring SystemInfo::clockText() {
     __time64_t now = Tiravo::clock().wallSeconds();
-    _localtime64_s(&localTime, &now);
+    if (_localtime64_s(&localTime, &now) != 0) return {};
     return formatClockText(localTime);
 }
 
@@ -134,19 +134,18 @@ void SystemInfo::registerVolumeCallbacks() {
     }
 }
 
-void SystemInfo::unbind(Endpoint& endpoint) {
-    if (deviceEnumerator && endpoint.callback && endpoint.volumeRef)
-        endpoint.volumeRef->UnregisterControlChangeNotify(endpoint.callback.get());
-    if (endpoint.callback) endpoint.callback->detach();
-    endpoint.volume.store(nullptr, std::memory_order_relaxed);
-    endpoint.volumeRef.reset();
-    endpoint.device.reset();
-    endpoint.callback.reset();
+void SystemInfo::Endpoint::release() {
+    if (callback && volumeRef) volumeRef->UnregisterControlChangeNotify(callback.get());
+    if (callback) callback->detach();
+    volume.store(nullptr, std::memory_order_relaxed);
+    volumeRef.reset();
+    device.reset();
+    callback.reset();
 }
 
 void SystemInfo::unregisterVolumeCallbacks() {
-    unbind(render);
-    unbind(capture);
+    render.release();
+    capture.release();
 }
 
 HRESULT SystemInfo::onVolumeNotify(IAudioEndpointVolume* source, const AUDIO_VOLUME_NOTIFICATION_DATA* data) {

@@ -34,7 +34,8 @@ public:
     // One collection cycle; tick runs it every 300 ms.
     void onUpdate() override;
 
-    // "17 March 2024   3:07:09  PM", from the present local time.
+    // "17 March 2024   3:07:09  PM", from the present local time; empty when
+    // the local time cannot be had.
     std::wstring clockText();
 
     // The active output devices in the system's order, and the position of
@@ -59,7 +60,15 @@ public:
     bool updated = false;  // set by every cycle, cleared by the main page's draw
 
 private:
+    // One bound default device. Its callback is unregistered and detached on
+    // every path out, a constructor that throws included.
     struct Endpoint {
+        Endpoint() = default;
+        ~Endpoint() { release(); }
+        Endpoint(const Endpoint&) = delete;
+        Endpoint& operator=(const Endpoint&) = delete;
+        void release();
+
         Tiravo::ComPtr<IMMDevice> device;
         Tiravo::ComPtr<IAudioEndpointVolume> volumeRef;  // the collector's reference
         // The same control, for the notification thread to compare against.
@@ -67,7 +76,6 @@ private:
         Tiravo::ComPtr<AudioDeviceCallback> callback;  // null unless registered
     };
     bool bind(EDataFlow flow, Endpoint& endpoint);
-    void unbind(Endpoint& endpoint);
 
     GUID eventContext{};
     Tiravo::ComPtr<IMMDeviceEnumerator> deviceEnumerator;

@@ -11,9 +11,41 @@ pendravine_packages=(
   cmake make
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
-  xvfb fonts-liberation googletest
+  xvfb x11-utils fonts-liberation googletest
   nsis
 )
+
+# Seconds to wait for another package manager to let go of its lock.
+pendravine_apt_lock_wait=${PENDRAVINE_APT_LOCK_WAIT:-300}
+
+# apt-get, waiting while another apt or dpkg holds the package manager's lock
+# (an unattended upgrade, another session's install) instead of failing at once.
+pendravine_apt_get() {
+  local sudo=() err waited=0 holder
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  err=$(mktemp)
+  until "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=0 "$@" 2>"$err" >/dev/null; do
+    if ! grep -q "Could not get lock" "$err"; then
+      cat "$err" >&2
+      rm -f "$err"
+      return 1
+    fi
+    if [ "$waited" -ge "$pendravine_apt_lock_wait" ]; then
+      echo "The package manager's lock is still held after ${waited} s; giving up:" >&2
+      cat "$err" >&2
+      rm -f "$err"
+      return 1
+    fi
+    if [ "$waited" -eq 0 ]; then
+      # "Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
+      holder=$(sed -n 's/.*Could not get lock \([^ ]*\)\. It is \(held by [^.]*\).*/\1, \2/p' "$err" | head -n1)
+      echo "Waiting up to ${pendravine_apt_lock_wait} s for the package manager's lock ${holder:-(held by another apt or dpkg)}" >&2
+    fi
+    sleep 5
+    waited=$((waited + 5))
+  done
+  rm -f "$err"
+}
 
 pendravine_install_packages() {
   local missing=() pkg
@@ -22,10 +54,8 @@ pendravine_install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+  pendravine_apt_get update -qq
+  pendravine_apt_get install -y -qq "${missing[@]}"
 }
 
 # pendravine_build [target...]: everything, or the targets named.
@@ -40,6 +70,11 @@ pendravine_build() {
 }
 
 pendravine_cleanup() {
+  # End of input ends the program that kept the prefix's services up.
+  if [ -n "${PENDRAVINE_KEEPALIVE_FD:-}" ]; then
+    exec {PENDRAVINE_KEEPALIVE_FD}>&- || true
+    rm -rf "${PENDRAVINE_KEEPALIVE_DIR:-}"
+  fi
   if [ -n "${PENDRAVINE_STARTED_WINESERVER:-}" ]; then
     wineserver -k 2>/dev/null || true
   fi
@@ -50,7 +85,10 @@ pendravine_cleanup() {
 }
 
 pendravine_start_display() {
-  [ -n "${DISPLAY:-}" ] && return 0
+  if [ -n "${DISPLAY:-}" ]; then
+    xdpyinfo -display "$DISPLAY" >/dev/null 2>&1 && return 0
+    echo "DISPLAY=$DISPLAY is set, but no X server answers there: using a private Xvfb instead." >&2
+  fi
   local fdfile
   fdfile=$(mktemp)
   # -displayfd picks a free display number and reports it.
@@ -93,7 +131,13 @@ pendravine_prepare_wine() {
   wineserver -p 2>/dev/null || true
   # Start the prefix's background processes now, detached from our pipes:
   # started by a test instead, they would inherit its output pipe and keep
-  # the runner waiting for it to close.
+  # the runner waiting for it to close. Wine ends them soon after its last
+  # program ends, so one program with a window waits on its input for the
+  # whole run.
+  PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
+  mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
+  wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1 &
+  exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   PENDRAVINE_STARTED_WINESERVER=1
 }

@@ -331,6 +331,44 @@ TEST(AppInitErrors, ThrowTiravoInitError) {
 
 namespace {
 
+// A main page whose images cannot be loaded.
+class FailingPage : public Tiravo::Page {
+public:
+    FailingPage(Tiravo::App* app, bool& deleted) : Page(L"failing", app), deleted(deleted) {}
+    ~FailingPage() override { deleted = true; }
+    void loadResources(Tiravo::Canvas*) override { throw Tiravo::SysException(L"no images", L"Drawing Error"); }
+    bool update(bool, const Tiravo::ButtonState*) override { return false; }
+    void draw(Tiravo::Canvas*, const Tiravo::ButtonState*) override {}
+    bool& deleted;
+};
+
+}  // namespace
+
+TEST(AppInitErrors, AMainPageThatFailsToLoadIsDeletedAndNotKept) {
+    LcdRegistration lcd;
+    lcd.remove();
+    TestApp app;
+    bool deleted = false;
+    try {
+        app.setMainPage(new FailingPage(&app, deleted));
+        ADD_FAILURE() << "no exception";
+    } catch (const Tiravo::SysException& e) {
+        EXPECT_EQ(e.message, L"no images");
+    }
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(app.getMainPage(), nullptr) << "the deleted page is still the main page";
+    EXPECT_EQ(app.findPage(L"failing"), nullptr);
+    EXPECT_THROW(app.run(), Tiravo::SysException);
+
+    // A page that loads can still become the main page.
+    std::vector<std::string> journal;
+    auto* good = new ProbePage(L"good", &app, journal);
+    app.setMainPage(good);
+    EXPECT_EQ(app.getMainPage(), good);
+}
+
+namespace {
+
 // LCD mode through the emulator in script mode.
 class LcdApp : public testing::Test {
 protected:
@@ -384,4 +422,47 @@ TEST_F(LcdApp, RefusedConnectionSelectsPreviewMode) {
     EnvVar refuse(L"LCDEMU_INIT", L"refuse");
     TestApp app;
     EXPECT_FALSE(app.isLcdMode());
+}
+
+TEST_F(LcdApp, TheLoopPumpsNoMessages) {
+    FakeClock clock;
+    std::vector<std::string> journal;
+    TestApp app;
+    ASSERT_TRUE(app.isLcdMode());
+    auto* page = new ProbePage(L"a", &app, journal);
+    app.setMainPage(page);
+    // A quit and a thread message wait in the queue: in LCD mode nobody
+    // takes them, so the quit does not end the loop.
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP + 5, 0, 0);
+    PostQuitMessage(0);
+    page->onUpdate = [](int n) { return n < 4; };
+    app.run();
+    EXPECT_EQ(page->updates, 4);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_APP + 5, WM_APP + 5, PM_REMOVE));
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+}
+
+TEST_F(LcdApp, EveryButtonHeldForAThousandFrames) {
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"up+right+down+left+menu+ok+cancel@1-1000");
+    FakeClock clock;
+    std::vector<std::string> journal;
+    TestApp app;
+    ASSERT_TRUE(app.isLcdMode());
+    auto* page = new ProbePage(L"a", &app, journal);
+    app.setMainPage(page);
+    page->onUpdate = [](int n) { return n < 1001; };
+    app.run();
+    ASSERT_EQ(page->seenButtons.size(), 1001u);
+    auto bytes = [](const Tiravo::ButtonState& s) {
+        std::string flags(sizeof s, '0');
+        for (size_t i = 0; i < sizeof s; ++i) flags[i] = reinterpret_cast<const uint8_t*>(&s)[i] ? '1' : '0';
+        return flags;
+    };
+    // Pressed once on the first frame, then held only, then released.
+    EXPECT_EQ(bytes(page->seenButtons[0]), "11111111111111");
+    for (size_t frame = 1; frame < 1000; ++frame)
+        ASSERT_EQ(bytes(page->seenButtons[frame]), "00000001111111") << "frame " << frame + 1;
+    EXPECT_EQ(bytes(page->seenButtons[1000]), "00000000000000");
+    EXPECT_EQ(lcd.calls("update").size(), 1001u);
 }

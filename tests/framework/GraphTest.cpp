@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <list>
 #include <vector>
@@ -110,9 +111,32 @@ protected:
         SolidBrush black(Color(255, 0, 0, 0));
         graphics.FillRectangle(&black, 0, 0, 320, 240);
     }
-    void draw(int value, std::list<int32_t>& history, int width, int barValue, bool push) {
-        canvas.drawHistoryGraph(graphics, L"", captionBrush, value, history, levelBrush, barBrush, pen, 10, 20, width,
-                                4, 18, barValue, push);
+    void draw(int value, std::list<int32_t>& history, int width, int barValue, bool push,
+              const std::wstring& caption = L"CPU") {
+        canvas.drawHistoryGraph(graphics, caption, captionBrush, value, history, levelBrush, barBrush, pen, 10, 20,
+                                width, 4, 18, barValue, push);
+    }
+    // The box around every pixel of the caption's colour (any red in it:
+    // nothing else drawn is red), or an empty box.
+    struct Box {
+        int left = 320, top = 240, right = -1, bottom = -1;
+        bool operator==(const Box&) const = default;
+        friend void PrintTo(const Box& b, std::ostream* os) {
+            *os << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
+        }
+    };
+    Box captionBox() {
+        Box box;
+        auto all = pixels(surface);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x)
+                if ((all[y * 320 + x] >> 16 & 0xFF) >= 0x40 && (all[y * 320 + x] & 0xFF) >= 0x40) {
+                    box.left = std::min(box.left, x);
+                    box.top = std::min(box.top, y);
+                    box.right = std::max(box.right, x);
+                    box.bottom = std::max(box.bottom, y);
+                }
+        return box;
     }
     uint32_t at(int x, int y) {
         Color c;
@@ -153,6 +177,24 @@ TEST_F(HistoryGraph, DrawsLevelBarAndColumnsNewestRightmost) {
     EXPECT_EQ(at(27, 69), column);
     EXPECT_EQ(at(27, 68), black);
     EXPECT_EQ(at(26, 119), level);  // no fourth value
+}
+
+TEST_F(HistoryGraph, TheCaptionSitsAtTheGraphsLowerLeft) {
+    Tiravo::applyRenderingSettings(graphics);
+    std::list<int32_t> history;
+    draw(0, history, 201, 0, false, L"");
+    EXPECT_EQ(captionBox(), Box{}) << "an empty caption draws nothing";
+
+    // The text's origin is 2 right of the graph and 81 below its top (here
+    // 12, 101); the letters, with GDI+'s own margin, cover this box. Drawn
+    // last, the caption lies over the level and the columns.
+    const Box cpu{16, 105, 45, 114};
+    draw(0, history, 201, 0, false, L"CPU");
+    EXPECT_EQ(captionBox(), cpu);
+    history = {60, 60, 60};
+    draw(90, history, 201, 50, false, L"CPU");
+    EXPECT_EQ(captionBox(), cpu);
+    EXPECT_EQ(at(16, 119), 0x0000C8u);  // the level beneath it
 }
 
 TEST_F(HistoryGraph, KeepsWidthValuesAndShrinksOneAtATime) {

@@ -6,7 +6,49 @@
 
 #include <objbase.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
 using testsupport::BoxWatcher;
+
+// Watches the release of PNG pixel memory: this test program replaces the
+// array delete, which frees it, and notes for each watched block how often
+// it was freed and whether the GDI+ bitmap over it was still alive then.
+// (GDI+ under Wine takes its objects from the process heap, so HeapValidate
+// tells a live bitmap from a freed one.)
+namespace pixelwatch {
+
+struct Watched {
+    const void* pixels;
+    void* bitmap;
+    int frees;
+    bool bitmapAliveAtFree;
+};
+Watched watched[32];
+int count = 0;
+std::atomic<bool> on{false};
+
+void note(void* block) {
+    if (!block || !on.load()) return;
+    for (int i = 0; i < count; ++i)
+        if (watched[i].pixels == block) {
+            ++watched[i].frees;
+            watched[i].bitmapAliveAtFree = HeapValidate(GetProcessHeap(), 0, watched[i].bitmap) != FALSE;
+        }
+}
+
+}  // namespace pixelwatch
+
+void operator delete[](void* block) noexcept {
+    pixelwatch::note(block);
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    pixelwatch::note(block);
+    std::free(block);
+}
 
 namespace {
 
@@ -67,6 +109,38 @@ TEST_F(Images, TheCacheHandsOutOneBitmapPerId) {
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(canvas->loadImage(900, true), png);
     EXPECT_NE(png, first);
+}
+
+TEST_F(Images, DestroyingTheCanvasReleasesEachCachedImageOnceBitmapBeforePixels) {
+    std::vector<Gdiplus::Bitmap*> bitmaps;
+    pixelwatch::count = 0;
+    for (uint64_t id : {900u, 130u, 131u, 133u}) {
+        Gdiplus::Bitmap* image = canvas->loadImage(id, true);
+        ASSERT_NE(image, nullptr) << id;
+        // A bitmap over memory of our own hands that memory out when locked
+        // in its own format.
+        Gdiplus::Rect all(0, 0, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
+        Gdiplus::BitmapData data{};
+        ASSERT_EQ(image->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data), Gdiplus::Ok);
+        image->UnlockBits(&data);
+        pixelwatch::watched[pixelwatch::count++] = {data.Scan0, image, 0, false};
+        bitmaps.push_back(image);
+    }
+    Gdiplus::Bitmap* bmp = canvas->loadImage(902, false);
+    ASSERT_NE(bmp, nullptr);
+    bitmaps.push_back(bmp);
+    for (Gdiplus::Bitmap* b : bitmaps) ASSERT_TRUE(HeapValidate(GetProcessHeap(), 0, b));
+
+    pixelwatch::on = true;
+    canvas.reset();
+    pixelwatch::on = false;
+
+    for (int i = 0; i < pixelwatch::count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pixelwatch::watched[i].frees, 1);
+        EXPECT_FALSE(pixelwatch::watched[i].bitmapAliveAtFree) << "pixels freed under a live bitmap";
+    }
+    pixelwatch::count = 0;
 }
 
 TEST_F(Images, SemiTransparentPngBlendsOverASurface) {

@@ -125,32 +125,70 @@ TEST_F(EmulatedLcd, ShutdownWithoutConnectionCallsNothing) {
     Tiravo::LcdDevice device;
     EXPECT_FALSE(device.init());
     device.shutdown();
+    device.shutdown();
+    // After a refusal the emulator logs every call that still comes.
     auto calls = lcd.calls();
-    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls.size(), 1u) << calls.back().call << " " << calls.back().rest;
     EXPECT_EQ(calls[0].rest, "name=\"Pendravine\" type=2 -> 0");
 }
 
-TEST(LcdDeviceDiscovery, AnUnusableRegistrationMeansNoLcd) {
-    testsupport::RegistryValue value(
-        HKEY_LOCAL_MACHINE, L"SOFTWARE\\Classes\\CLSID\\{D0E790A5-01A7-49AE-AE0B-E986BDD0C21B}\\ServerBinary", L"");
-
-    value.remove();
-    EXPECT_FALSE(Tiravo::LcdDevice().init()) << "no value";
-
-    value.setString(testsupport::binFile(L"NoSuchLcd.dll"));
-    EXPECT_FALSE(Tiravo::LcdDevice().init()) << "missing library";
-
-    value.setString(testsupport::binFile(L"LcdNoInit.dll"));
-    EXPECT_FALSE(Tiravo::LcdDevice().init()) << "library without LogiLcdInit";
-
-    DWORD number = 7;
-    value.setRaw(REG_DWORD, &number, sizeof number);
-    EXPECT_FALSE(Tiravo::LcdDevice().init()) << "value is not text";
-
-    // A full 520-byte value without a terminator is read safely.
-    std::wstring full(260, L'x');
-    value.setRaw(REG_SZ, full.data(), 520);
-    EXPECT_FALSE(Tiravo::LcdDevice().init()) << "unterminated value";
+TEST_F(EmulatedLcd, TheRegistrationMustNameTheLibraryAsText) {
+    // The bytes of a path as the registry holds them, with or without its
+    // terminator, padded to a size.
+    auto bytesOf = [](const std::wstring& text, bool terminated, size_t padTo = 0, wchar_t pad = L' ') {
+        std::wstring value = text;
+        if (terminated) value += L'\0';
+        if (value.size() * 2 < padTo) value.append(padTo / 2 - value.size(), pad);
+        return value;
+    };
+    const std::wstring emulator = testsupport::binFile(L"LcdEmulator.dll");
+    testsupport::TempDir dir(L"lcdreg");
+    const std::wstring notALibrary = dir.file(L"NotALibrary.dll");
+    {
+        Tiravo::UniqueFileHandle file(
+            CreateFileW(notALibrary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        WriteFile(file.get(), "MZ but nothing more", 19, &written, nullptr);
+    }
+    struct Case {
+        const char* what;
+        DWORD type;  // REG_NONE: no value at all
+        std::wstring value;
+        bool lcd;
+    };
+    // A terminated path, then padding, then a terminator: 522 bytes.
+    std::wstring wholeBuffer = bytesOf(emulator, true, 522, L'x');
+    wholeBuffer.back() = L'\0';
+    const Case cases[] = {
+        {"no value", REG_NONE, L"", false},
+        {"empty text", REG_SZ, bytesOf(L"", true), false},
+        {"a missing file", REG_SZ, bytesOf(testsupport::binFile(L"NoSuchLcd.dll"), true), false},
+        {"a file that is no library", REG_SZ, bytesOf(notALibrary, true), false},
+        {"a library without LogiLcdInit", REG_SZ, bytesOf(testsupport::binFile(L"LcdNoInit.dll"), true), false},
+        {"the emulator", REG_SZ, bytesOf(emulator, true), true},
+        {"the emulator, expandable text", REG_EXPAND_SZ, bytesOf(emulator, true), true},
+        {"the emulator without terminator", REG_SZ, bytesOf(emulator, false), true},
+        // 518 bytes, no terminator: read whole, and the spaces at the end of
+        // a file name do not count.
+        {"all but the terminator's room", REG_SZ, bytesOf(emulator, false, 518), true},
+        {"the emulator's path, but binary", REG_BINARY, bytesOf(emulator, true), false},
+        {"the emulator's path, but a list", REG_MULTI_SZ, bytesOf(emulator, true) + L'\0', false},
+        {"a number", REG_DWORD, std::wstring(2, L'\x7'), false},
+        // The buffer holds 261 characters, of which 260 are read: a value that
+        // fills all of it (a terminated path, then more) is refused, not cut.
+        {"filling the whole buffer", REG_SZ, wholeBuffer, false},
+        {"far longer than the room", REG_SZ, bytesOf(emulator, true, 4096, L'x'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.type == REG_NONE)
+            lcd.registration().remove();
+        else
+            lcd.registration().setRaw(c.type, c.value.data(), static_cast<DWORD>(c.value.size() * sizeof(wchar_t)));
+        Tiravo::LcdDevice device;
+        EXPECT_EQ(device.init(), c.lcd);
+        device.shutdown();
+    }
 }
 
 TEST(LcdDeviceDiscovery, MissingEntryPointsOtherThanInitDoNothing) {

@@ -80,16 +80,167 @@ protected:
     LcdRegistration lcd;
 };
 
+// What reached the shell: each call with the description it was given.
+struct ShellCall {
+    DWORD message;
+    DWORD size;
+    HWND window;
+    UINT id;
+    UINT flags;
+    UINT callbackMessage;
+    bool hasIcon;
+    std::wstring tip;
+};
+
+// The shell of the tray tests: records every call, keeps the set of icons
+// it shows, and on request fails after taking an icon (as if what follows
+// the icon had thrown).
+class FakeShell {
+public:
+    FakeShell() {
+        calls.clear();
+        shown.clear();
+        throwAfterAdd = false;
+        previous = Tiravo::setTrayNotify(notify);
+    }
+    ~FakeShell() { Tiravo::setTrayNotify(previous); }
+    FakeShell(const FakeShell&) = delete;
+    FakeShell& operator=(const FakeShell&) = delete;
+
+    static inline std::vector<ShellCall> calls;
+    static inline std::vector<std::pair<HWND, UINT>> shown;
+    static inline bool throwAfterAdd = false;
+
+private:
+    static BOOL WINAPI notify(DWORD message, NOTIFYICONDATAW* data) {
+        calls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
+                         data->hIcon != nullptr, data->szTip});
+        std::pair<HWND, UINT> icon{data->hWnd, data->uID};
+        if (message == NIM_ADD) shown.push_back(icon);
+        if (message == NIM_DELETE) std::erase(shown, icon);
+        if (message == NIM_ADD && throwAfterAdd) throw Tiravo::SysException(L"after the icon", L"Test");
+        return TRUE;
+    }
+    Tiravo::TrayNotifyFn previous;
+};
+
+bool classRegistered() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    return GetClassInfoExW(GetModuleHandleW(nullptr), L"TiravoWindow", &wc) != FALSE;
+}
+
+// Makes every window of the preview class fail to be created on this thread
+// for as long as it lives.
+class RefuseWindows {
+public:
+    RefuseWindows() : hook(SetWindowsHookExW(WH_CBT, refuse, nullptr, GetCurrentThreadId())) {}
+    ~RefuseWindows() { UnhookWindowsHookEx(hook); }
+    RefuseWindows(const RefuseWindows&) = delete;
+    RefuseWindows& operator=(const RefuseWindows&) = delete;
+    bool ok() const { return hook != nullptr; }
+
+private:
+    static LRESULT CALLBACK refuse(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND) {
+            wchar_t cls[64] = {};
+            GetClassNameW(reinterpret_cast<HWND>(wParam), cls, 64);
+            if (std::wstring(cls) == L"TiravoWindow") return 1;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    HHOOK hook;
+};
+
 }  // namespace
 
-TEST(TrayIcon, DescriptionSizeAndTip) {
-    EXPECT_EQ(Tiravo::trayDescriptionSize(0), 952u);
-    EXPECT_EQ(Tiravo::trayDescriptionSize(4), 952u);
-    EXPECT_EQ(Tiravo::trayDescriptionSize(5), 976u);
-    EXPECT_EQ(Tiravo::trayDescriptionSize(6), 976u);
-    EXPECT_EQ(Tiravo::trayTip(L"Pendravine"), L"Pendravine");
-    EXPECT_EQ(Tiravo::trayTip(std::wstring(127, L'x')), std::wstring(127, L'x'));
-    EXPECT_EQ(Tiravo::trayTip(std::wstring(200, L'y')), std::wstring(127, L'y'));
+TEST_F(Preview, TheTrayIconIsAddedWithItsTipAndRemovedWithTheWindow) {
+    struct Case {
+        std::wstring name;
+        std::wstring tip;  // the name, cut to the 127 characters the shell shows
+    };
+    const Case cases[] = {
+        {L"Pendravine", L"Pendravine"},
+        {std::wstring(127, L'x'), std::wstring(127, L'x')},
+        {std::wstring(200, L'y'), std::wstring(127, L'y')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        FakeShell shell;
+        HWND window = nullptr;
+        {
+            MenuApp app(c.name);
+            window = app.getWindow();
+            ASSERT_EQ(FakeShell::calls.size(), 1u);
+            const ShellCall& add = FakeShell::calls[0];
+            EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
+            // The full description: this shell is version 5 or later.
+            EXPECT_EQ(add.size, sizeof(NOTIFYICONDATAW));
+            EXPECT_EQ(add.window, window);
+            EXPECT_EQ(add.id, 1u);
+            EXPECT_EQ(add.flags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+            EXPECT_EQ(add.callbackMessage, Tiravo::TrayCallbackMessage);
+            EXPECT_TRUE(add.hasIcon);
+            EXPECT_EQ(add.tip, c.tip);
+        }
+        ASSERT_EQ(FakeShell::calls.size(), 2u);
+        EXPECT_EQ(FakeShell::calls[1].message, static_cast<DWORD>(NIM_DELETE));
+        EXPECT_EQ(FakeShell::calls[1].window, window);
+        EXPECT_EQ(FakeShell::calls[1].id, 1u);
+        EXPECT_TRUE(FakeShell::shown.empty());
+    }
+
+    // Exit removes the icon with the window; the application's end removes
+    // nothing more.
+    FakeShell shell;
+    {
+        MenuApp app;
+        SendMessageW(app.getWindow(), WM_COMMAND, Tiravo::CommandExit, 0);
+        EXPECT_TRUE(FakeShell::shown.empty());
+        MSG quit;
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+    ASSERT_EQ(FakeShell::calls.size(), 2u);
+    EXPECT_EQ(FakeShell::calls[1].message, static_cast<DWORD>(NIM_DELETE));
+}
+
+TEST_F(Preview, AWindowThatCannotBeCreatedLeavesNoClassBehind) {
+    {
+        RefuseWindows refuse;
+        ASSERT_TRUE(refuse.ok());
+        try {
+            MenuApp app;
+            ADD_FAILURE() << "no exception";
+        } catch (const Tiravo::SysException& e) {
+            EXPECT_EQ(e.message, L"Cannot create main window");
+            EXPECT_EQ(e.title, L"Tiravo Window System");
+        }
+        EXPECT_FALSE(classRegistered());
+    }
+    MenuApp again;
+    EXPECT_NE(again.getWindow(), nullptr);
+}
+
+TEST_F(Preview, AThrowAfterTheWindowExistsLeavesNoWindowIconOrClass) {
+    {
+        FakeShell shell;
+        FakeShell::throwAfterAdd = true;
+        try {
+            MenuApp app;
+            ADD_FAILURE() << "no exception";
+        } catch (const Tiravo::SysException& e) {
+            EXPECT_EQ(e.message, L"after the icon");
+        }
+        ASSERT_FALSE(FakeShell::calls.empty());
+        HWND window = FakeShell::calls[0].window;
+        EXPECT_FALSE(IsWindow(window)) << "window left behind";
+        EXPECT_TRUE(FakeShell::shown.empty()) << "tray icon left behind";
+        EXPECT_FALSE(classRegistered()) << "class left behind";
+        MSG quit;
+        EXPECT_FALSE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the window's quit message stayed";
+    }
+    MenuApp again;
+    EXPECT_NE(again.getWindow(), nullptr);
 }
 
 TEST_F(Preview, TheWindowStartsHiddenAtTheBottomRight) {

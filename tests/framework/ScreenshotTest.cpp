@@ -6,7 +6,9 @@
 
 #include <shlobj.h>
 
+#include <optional>
 #include <set>
+#include <vector>
 
 using testsupport::BoxWatcher;
 
@@ -95,17 +97,116 @@ TEST(SaveScreenshot, WritesTheCanvasToDocuments) {
     DeleteFileW(saved.c_str());
 }
 
-TEST(SaveScreenshot, AFailedSaveShowsTheStatusText) {
+// Points the user's Documents folder elsewhere for the life of the object.
+class DocumentsAt {
+public:
+    explicit DocumentsAt(const std::wstring& path)
+        : value(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                L"Personal") {
+        value.setRaw(REG_EXPAND_SZ, path.c_str(), static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+    }
+
+private:
+    testsupport::RegistryValue value;
+};
+
+TEST(ScreenshotName, ScreenshotsWithinOneSecondAllStay) {
+    testsupport::TempDir dir(L"shots");
+    const std::wstring stamp = L"2024-03-05 9-04-09pm";
+    const std::wstring base = dir.file(L"pendravine shot " + stamp);
+    bool created = false;
+    EXPECT_EQ(Tiravo::reserveScreenshotFile(dir.path(), stamp, created), base + L".bmp");
+    EXPECT_TRUE(created);
+    EXPECT_EQ(Tiravo::reserveScreenshotFile(dir.path(), stamp, created), base + L" (2).bmp");
+    EXPECT_TRUE(created);
+    // A folder in the way is passed over like a file.
+    CreateDirectoryW((base + L" (3).bmp").c_str(), nullptr);
+    EXPECT_EQ(Tiravo::reserveScreenshotFile(dir.path(), stamp, created), base + L" (4).bmp");
+    EXPECT_TRUE(created);
+    RemoveDirectoryW((base + L" (3).bmp").c_str());
+    EXPECT_EQ(testsupport::listFiles(dir.path(), L"*.bmp").size(), 3u);
+    // Another second starts afresh.
+    EXPECT_EQ(Tiravo::reserveScreenshotFile(dir.path(), L"2024-03-05 9-04-10pm", created),
+              dir.file(L"pendravine shot 2024-03-05 9-04-10pm.bmp"));
+
+    // No folder to write in: the name is given, nothing made.
+    EXPECT_EQ(Tiravo::reserveScreenshotFile(dir.file(L"missing"), stamp, created),
+              dir.file(L"missing\\pendravine shot " + stamp + L".bmp"));
+    EXPECT_FALSE(created);
+}
+
+TEST(SaveScreenshot, TwoWithinOneSecondKeepBoth) {
     Tiravo::Canvas canvas;
-    // Folders where the files would go make every save in these seconds fail.
+    // Screenshots of every second around now exist already.
     auto candidates = namesAround(5);
-    for (auto& name : candidates) CreateDirectoryW(name.c_str(), nullptr);
-    BoxWatcher box(L"Error saving screenshot!");
+    for (auto& name : candidates) {
+        Tiravo::UniqueFileHandle file(
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file) << testsupport::toUtf8(name);
+        DWORD written = 0;
+        WriteFile(file.get(), "earlier", 7, &written, nullptr);
+    }
+    BoxWatcher noBox(L"Error saving screenshot!", IDOK, 1500);
     canvas.saveScreenshot();
-    auto seen = box.result();
-    for (auto& name : candidates) RemoveDirectoryW(name.c_str());
-    ASSERT_TRUE(seen);
-    bool known = false;
-    for (int status = 1; status <= 20; ++status) known |= seen->text == Tiravo::Canvas::statusText(status);
-    EXPECT_TRUE(known) << testsupport::toUtf8(seen->text);
+    canvas.saveScreenshot();
+    EXPECT_FALSE(noBox.result());
+
+    std::vector<std::wstring> added;
+    for (auto& name : candidates) {
+        EXPECT_EQ(testsupport::readFile(name), std::optional<std::string>("earlier")) << testsupport::toUtf8(name);
+        std::wstring stem = name.substr(0, name.size() - 4);
+        for (const wchar_t* number : {L" (2).bmp", L" (3).bmp"})
+            if (GetFileAttributesW((stem + number).c_str()) != INVALID_FILE_ATTRIBUTES) added.push_back(stem + number);
+        DeleteFileW(name.c_str());
+    }
+    EXPECT_EQ(added.size(), 2u);
+    for (auto& name : added) {
+        {
+            Gdiplus::Bitmap file(name.c_str());
+            EXPECT_EQ(file.GetLastStatus(), Gdiplus::Ok) << testsupport::toUtf8(name);
+            EXPECT_EQ(file.GetWidth(), 320u);
+        }
+        DeleteFileW(name.c_str());
+    }
+}
+
+TEST(SaveScreenshot, WhereNoScreenshotCanBeWritten) {
+    Tiravo::Canvas canvas;
+    testsupport::TempDir dir(L"documents");
+    const std::wstring aFile = dir.file(L"not a folder");
+    {
+        Tiravo::UniqueFileHandle file(
+            CreateFileW(aFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+    }
+    struct Case {
+        const char* what;
+        std::wstring documents;
+        const wchar_t* caption;
+        bool statusText;  // the box shows a GDI+ status text, else the folder message
+    };
+    const size_t before = testsupport::listFiles(documents(), L"pendravine shot *").size();
+    const Case cases[] = {
+        {"Documents cannot be found", dir.file(L"no such folder"), L"Error!", false},
+        {"Documents is no folder one can write in", aFile, L"Error saving screenshot!", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DocumentsAt documents(c.documents);
+        BoxWatcher box(c.caption);
+        canvas.saveScreenshot();
+        auto seen = box.result();
+        ASSERT_TRUE(seen);
+        if (c.statusText) {
+            bool known = false;
+            for (int status = 1; status <= 20; ++status) known |= seen->text == Tiravo::Canvas::statusText(status);
+            EXPECT_TRUE(known) << testsupport::toUtf8(seen->text);
+        } else {
+            EXPECT_EQ(seen->text, L"There was an error fetching your user documents folder!");
+        }
+        // Nothing written anywhere: not in the temporary folder, not in the
+        // real Documents.
+        EXPECT_EQ(testsupport::listFiles(dir.path(), L"*.bmp").size(), 0u);
+    }
+    EXPECT_EQ(testsupport::listFiles(documents(), L"pendravine shot *").size(), before);
 }

@@ -5,49 +5,43 @@
 
 using Tiravo::Canvas;
 
-TEST(StatusText, NamesEveryGdiplusStatus) {
-    const wchar_t* const names[] = {
-        L"Ok",
-        L"GenericError",
-        L"InvalidParameter",
-        L"OutOfMemory",
-        L"ObjectBusy",
-        L"InsufficientBuffer",
-        L"NotImplemented",
-        L"Win32Error",
-        L"WrongState",
-        L"Aborted",
-        L"FileNotFound",
-        L"ValueOverflow",
-        L"AccessDenied",
-        L"UnknownImageFormat",
-        L"FontFamilyNotFound",
-        L"FontStyleNotFound",
-        L"NotTrueTypeFont",
-        L"UnsupportedGdiplusVersion",
-        L"GdiplusNotInitialized",
-        L"PropertyNotFound",
-        L"PropertyNotSupported",
+TEST(StatusText, TheFullTextOfEveryGdiplusStatus) {
+    const wchar_t* const texts[] = {
+        L"Ok: Indicates that the method call was successful.",
+        L"GenericError: Indicates that there was an error on the method call, which is identified as something other "
+        L"than those defined by the other elements of this enumeration.",
+        L"InvalidParameter: Indicates that one of the arguments passed to the method was not valid.",
+        L"OutOfMemory: Indicates that the operating system is out of memory and could not allocate memory to process "
+        L"the method call.",
+        L"ObjectBusy: Indicates that one of the arguments specified in the API call is already in use in another "
+        L"thread.",
+        L"InsufficientBuffer: Indicates that a buffer specified as an argument in the API call is not large enough to "
+        L"hold the data to be received.",
+        L"NotImplemented: Indicates that the method is not implemented.",
+        L"Win32Error: Indicates that the method generated a Win32 error.",
+        L"WrongState: Indicates that the object is in an invalid state to satisfy the API call. For example, calling "
+        L"Pen::GetColor from a pen that is not a single, solid color results in a WrongState status.",
+        L"Aborted: Indicates that the method was aborted.",
+        L"FileNotFound: Indicates that the specified image file or metafile cannot be found.",
+        L"ValueOverflow: Indicates that the method performed an arithmetic operation that produced a numeric "
+        L"overflow.",
+        L"AccessDenied: Indicates that a write operation is not allowed on the specified file.",
+        L"UnknownImageFormat: Indicates that the specified image file format is not known.",
+        L"FontFamilyNotFound: Indicates that the specified font family cannot be found. Either the font family name "
+        L"is incorrect or the font family is not installed.",
+        L"FontStyleNotFound: Indicates that the specified style is not available for the specified font family.",
+        L"NotTrueTypeFont: Indicates that the font retrieved from an HDC or LOGFONT is not a TrueType font and cannot "
+        L"be used with GDI+.",
+        L"UnsupportedGdiplusVersion: Indicates that the version of GDI+ that is installed on the system is "
+        L"incompatible with the version with which the application was compiled.",
+        L"GdiplusNotInitialized: Indicates that the GDI+ API is not in an initialized state. To function, all GDI+ "
+        L"objects require that GDI+ be in an initialized state. Initialize GDI+ by calling GdiplusStartup.",
+        L"PropertyNotFound: Indicates that the specified property does not exist in the image.",
+        L"PropertyNotSupported: Indicates that the specified property is not supported by the format of the image "
+        L"and, therefore, cannot be set.",
     };
-    for (int status = 0; status <= 20; ++status) {
-        std::wstring text = Canvas::statusText(status);
-        std::wstring prefix = std::wstring(names[status]) + L": Indicates ";
-        EXPECT_EQ(text.substr(0, prefix.size()), prefix) << status;
-        EXPECT_EQ(text.back(), L'.') << status;
-    }
-}
-
-TEST(StatusText, FullTextsOfSomeStatuses) {
-    EXPECT_EQ(Canvas::statusText(0), L"Ok: Indicates that the method call was successful.");
-    EXPECT_EQ(Canvas::statusText(2),
-              L"InvalidParameter: Indicates that one of the arguments passed to the method was not valid.");
-    EXPECT_EQ(Canvas::statusText(8),
-              L"WrongState: Indicates that the object is in an invalid state to satisfy the API call. For example, "
-              L"calling Pen::GetColor from a pen that is not a single, solid color results in a WrongState status.");
-    EXPECT_EQ(Canvas::statusText(18),
-              L"GdiplusNotInitialized: Indicates that the GDI+ API is not in an initialized state. To function, all "
-              L"GDI+ objects require that GDI+ be in an initialized state. Initialize GDI+ by calling "
-              L"GdiplusStartup.");
+    static_assert(std::size(texts) == 21);
+    for (int status = 0; status < 21; ++status) EXPECT_EQ(Canvas::statusText(status), texts[status]) << status;
 }
 
 TEST(StatusText, UnknownStatusesShareOneText) {

@@ -84,11 +84,38 @@ TEST_F(Amd, ReadsAdapterZeroInWholeDegreesAndKilohertz) {
 TEST_F(Amd, TemperatureTruncatesTowardZero) {
     GpuAmd reader;
     ASSERT_TRUE(reader.init());
-    for (auto [millidegrees, degrees] : {std::pair{45'500, 45u}, {-500, 0u}, {999, 0u}, {100'000, 100u}}) {
+    // Below freezing shows 0, not a wrapped figure of four billion degrees.
+    for (auto [millidegrees, degrees] : {std::pair{45'500, 45u}, {-500, 0u}, {999, 0u}, {100'000, 100u},
+                                         {-5'000, 0u}, {-40'000, 0u}, {INT32_MIN, 0u}, {INT32_MAX, 2'147'483u}}) {
         adl().millidegrees = millidegrees;
         GpuStats s = reader.getStats();
         EXPECT_TRUE(s.hasTemperature);
         EXPECT_EQ(s.temperature, degrees) << millidegrees;
+    }
+}
+
+TEST_F(Amd, SignedActivityAndClockStayInTheirRanges) {
+    struct Case {
+        int32_t activity, engineClock;
+        uint32_t load, clock;
+    };
+    const Case cases[] = {
+        {57, 120'000, 57, 1'200'000},
+        {-1, -1, 0, 0},
+        {INT32_MIN, INT32_MIN, 0, 0},
+        {101, 0, 100, 0},
+        {INT32_MAX, INT32_MAX, 100, UINT32_MAX},  // ten times the clock no longer fits
+        {100, 429'496'729, 100, 4'294'967'290u},
+    };
+    GpuAmd reader;
+    ASSERT_TRUE(reader.init());
+    for (const Case& c : cases) {
+        adl().activity = c.activity;
+        adl().engineClock = c.engineClock;
+        GpuStats s = reader.getStats();
+        EXPECT_EQ(s.load, c.load) << c.activity;
+        EXPECT_EQ(s.clock, c.clock) << c.engineClock;
+        EXPECT_TRUE(s.hasLoad && s.hasClock);
     }
 }
 

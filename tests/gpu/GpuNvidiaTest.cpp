@@ -147,9 +147,47 @@ TEST_F(Nvidia, MemoryInUseIsTheTruncatedShareOfDedicatedMemory) {
     }
 }
 
+TEST_F(Nvidia, TemperatureBelowZeroAndAbsurdLoadsStayInRange) {
+    struct Case {
+        int32_t temperature;
+        uint32_t load;
+        uint32_t shownTemperature, shownLoad;
+    };
+    const Case cases[] = {
+        {64, 37, 64, 37},     {0, 0, 0, 0},
+        {-1, 100, 0, 100},    {-40, 101, 0, 100},
+        {INT32_MIN, UINT32_MAX, 0, 100}, {INT32_MAX, 50, static_cast<uint32_t>(INT32_MAX), 50},
+    };
+    GpuNvidia reader;
+    ASSERT_TRUE(reader.init());
+    for (const Case& c : cases) {
+        nv().temperature = c.temperature;
+        nv().load = c.load;
+        GpuStats s = reader.getStats();
+        EXPECT_EQ(s.temperature, c.shownTemperature) << c.temperature;
+        EXPECT_EQ(s.load, c.shownLoad) << c.load;
+        EXPECT_TRUE(s.hasTemperature && s.hasLoad);
+    }
+}
+
 TEST_F(Nvidia, AFailedNameIsEmpty) {
     nv().status[NvGetFullName] = -101;
     GpuNvidia reader;
     ASSERT_TRUE(reader.init());
     EXPECT_EQ(reader.getName(), L"");
+}
+
+TEST_F(Nvidia, TextsThatFillTheirWholeFieldAreCutThere) {
+    // All 64 bytes used, no terminator: nothing past the field is read.
+    std::memset(nv().name, 'N', sizeof nv().name);
+    std::memset(nv().description, 'D', sizeof nv().description);
+    {
+        GpuNvidia reader;
+        ASSERT_TRUE(reader.init());
+        EXPECT_EQ(reader.getName(), std::wstring(64, L'N'));
+    }
+    nv().status[NvInitialize] = -6;
+    GpuNvidia failing;
+    EXPECT_FALSE(failing.init());
+    EXPECT_EQ(failing.getErrorText(), L"Failed to initialize Nvidia API: " + std::wstring(64, L'D'));
 }

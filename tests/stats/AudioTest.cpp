@@ -1,3 +1,4 @@
+#include "FailingAllocation.h"
 #include "FakeAudio.h"
 
 #include "SysException.h"
@@ -8,6 +9,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <set>
 #include <thread>
 
 using fakeaudio::AudioSystem;
@@ -299,6 +303,12 @@ TEST_F(Audio, NotificationStormWhileTheFrameThreadReadsAndRebinds) {
     system->enumerator->defaultOutput = 0;
     build();
 
+    // The storm sends three records only, so that every figure the frames
+    // read is one of them or what a rebinding read from the devices
+    // (10 or 20 per channel, master 50).
+    const float lefts[] = {0.11f, 0.22f, 0.33f}, rights[] = {0.44f, 0.55f, 0.66f}, masters[] = {0.77f, 0.88f, 0.99f};
+    const std::set<int> allowedLeft = {10, 20, 11, 22, 33}, allowedRight = {10, 20, 44, 55, 66},
+                        allowedMaster = {50, 77, 88, 99};
     std::atomic<bool> stop{false};
     std::atomic<long> delivered{0};
     std::vector<std::thread> storm;
@@ -306,8 +316,8 @@ TEST_F(Audio, NotificationStormWhileTheFrameThreadReadsAndRebinds) {
         storm.emplace_back([&, t] {
             fakeaudio::EndpointVolume* targets[] = {a.volume.get(), b.volume.get(), mic.volume.get()};
             for (int i = 0; !stop.load(); ++i) {
-                float level = static_cast<float>((i * 7 + t * 13) % 101) / 100.0f;
-                targets[(i + t) % 3]->deliver({level, 1.0f - level}, level, (i & 1) != 0, GUID_NULL);
+                int k = (i + t) % 3;
+                targets[(i + t) % 3]->deliver({lefts[k], rights[k]}, masters[k], (i & 1) != 0, GUID_NULL);
                 ++delivered;
             }
         });
@@ -318,22 +328,242 @@ TEST_F(Audio, NotificationStormWhileTheFrameThreadReadsAndRebinds) {
     ULONGLONG deadline = GetTickCount64() + 10000;
     while (delivered.load() == 0 && GetTickCount64() < deadline) Sleep(1);
     long before = delivered.load();
-    bool inRange = true;
+    std::vector<Figures> unexpected;
+    long fromStorm = 0;
     int frame = 0;
     for (; frame < 3000 || (delivered.load() - before < 1000 && GetTickCount64() < deadline); ++frame) {
         Figures f = figures();
-        for (int v : {f.left, f.right, f.master}) inRange = inRange && v >= 0 && v <= 100;
+        if (!allowedLeft.count(f.left) || !allowedRight.count(f.right) || !allowedMaster.count(f.master))
+            unexpected.push_back(f);
+        fromStorm += f.master != 50;
         if (frame % 150 == 0) info->setDefaultOutputDevice(frame % 300 == 0 ? L"{b}" : L"{a}");
     }
     // Whatever the count, end bound to {a}, as the figures below expect.
     info->setDefaultOutputDevice(L"{a}");
     stop = true;
     for (auto& t : storm) t.join();
-    EXPECT_TRUE(inRange);
+    EXPECT_TRUE(unexpected.empty()) << unexpected.size() << " reads, first " << testing::PrintToString(unexpected[0]);
     EXPECT_GT(delivered.load(), 0);
+    EXPECT_GT(fromStorm, 0) << "no frame saw the storm";
 
     // The last switch went to {a}; the figures follow it again.
     a.volume->changeElsewhere({0.42f, 0.43f}, 0.44f, false);
     mic.volume->changeElsewhere({0.8f}, 0.8f, true);
     EXPECT_EQ(figures(), (Figures{42, 43, 44, false, true}));
+}
+
+namespace {
+
+// A notification record on a page that cannot be read. The first look at it
+// (which the collector takes) stops the reading thread inside the collector
+// until release() is called or a second has passed; then the page becomes
+// readable and the thread goes on.
+class HeldRecord {
+public:
+    HeldRecord() {
+        page = static_cast<BYTE*>(VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        record = reinterpret_cast<AUDIO_VOLUME_NOTIFICATION_DATA*>(page);
+        record->guidEventContext = GUID_NULL;
+        record->bMuted = FALSE;
+        record->fMasterVolume = 0.9f;
+        record->nChannels = 2;
+        record->afChannelVolumes[0] = 0.9f;
+        // The second channel follows the first in the same page.
+        reinterpret_cast<float*>(&record->afChannelVolumes[0])[1] = 0.9f;
+        DWORD old = 0;
+        VirtualProtect(page, 4096, PAGE_NOACCESS, &old);
+        current = this;
+        handler = AddVectoredExceptionHandler(1, onFault);
+    }
+    ~HeldRecord() {
+        RemoveVectoredExceptionHandler(handler);
+        current = nullptr;
+        VirtualFree(page, 0, MEM_RELEASE);
+    }
+    HeldRecord(const HeldRecord&) = delete;
+    HeldRecord& operator=(const HeldRecord&) = delete;
+
+    AUDIO_VOLUME_NOTIFICATION_DATA* data() const { return record; }
+    bool waitUntilStopped() { return WaitForSingleObject(stopped.get(), 10000) == WAIT_OBJECT_0; }
+    void release() { SetEvent(released.get()); }
+
+private:
+    static LONG CALLBACK onFault(EXCEPTION_POINTERS* e) {
+        HeldRecord* self = current;
+        if (!self || e->ExceptionRecord->ExceptionCode != EXCEPTION_ACCESS_VIOLATION) return EXCEPTION_CONTINUE_SEARCH;
+        auto address = static_cast<ULONG_PTR>(e->ExceptionRecord->ExceptionInformation[1]);
+        auto start = reinterpret_cast<ULONG_PTR>(self->page);
+        if (address < start || address >= start + 4096) return EXCEPTION_CONTINUE_SEARCH;
+        SetEvent(self->stopped.get());
+        WaitForSingleObject(self->released.get(), 1000);
+        DWORD old = 0;
+        VirtualProtect(self->page, 4096, PAGE_READWRITE, &old);
+        return EXCEPTION_CONTINUE_EXECUTION;
+    }
+
+    static inline HeldRecord* current = nullptr;
+    BYTE* page = nullptr;
+    AUDIO_VOLUME_NOTIFICATION_DATA* record = nullptr;
+    Tiravo::UniqueHandle stopped{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    Tiravo::UniqueHandle released{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    void* handler = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Audio, DestroyingTheCollectorWaitsForANotificationInsideIt) {
+    auto& out = system->addOutput(L"{out}", {0.5f, 0.5f});
+    system->enumerator->defaultOutput = 0;
+    build();
+    auto callbacks = out.volume->registeredCallbacks();
+    ASSERT_EQ(callbacks.size(), 1u);
+
+    HeldRecord held;
+    std::atomic<int> order{0};
+    int returned = 0, destroyed = 0;
+    std::thread service([&] {
+        callbacks[0]->OnNotify(held.data());
+        returned = ++order;
+    });
+    ASSERT_TRUE(held.waitUntilStopped());
+    // The notification is inside the collector now: its destruction must
+    // wait for it (the held thread goes on by itself after a second).
+    info.reset();
+    destroyed = ++order;
+    held.release();
+    service.join();
+    EXPECT_LT(returned, destroyed) << "the collector was destroyed under a running notification";
+    callbacks.clear();
+}
+
+TEST_F(Audio, DestructionDuringANotificationStorm) {
+    auto& a = system->addOutput(L"{a}", {0.1f, 0.1f});
+    auto& mic = system->addMicrophone(false);
+    system->enumerator->defaultOutput = 0;
+
+    // The storm keeps calling the callbacks it took before each collector
+    // was destroyed, as a late audio service does.
+    std::atomic<bool> stop{false};
+    std::atomic<long> delivered{0};
+    std::mutex taken;
+    std::vector<Tiravo::ComPtr<IAudioEndpointVolumeCallback>> late;
+    std::vector<std::thread> storm;
+    for (int t = 0; t < 3; ++t)
+        storm.emplace_back([&, t] {
+            std::vector<unsigned char> buffer(sizeof(AUDIO_VOLUME_NOTIFICATION_DATA) + sizeof(float));
+            auto* data = reinterpret_cast<AUDIO_VOLUME_NOTIFICATION_DATA*>(buffer.data());
+            data->nChannels = 2;
+            for (int i = 0; !stop.load(); ++i) {
+                std::vector<IAudioEndpointVolumeCallback*> targets;
+                {
+                    std::lock_guard<std::mutex> guard(taken);
+                    for (auto& c : late) targets.push_back(c.get());
+                    for (auto* c : targets) c->AddRef();
+                }
+                data->fMasterVolume = data->afChannelVolumes[0] = static_cast<float>((i + t) % 101) / 100.0f;
+                for (auto* c : targets) {
+                    c->OnNotify(data);
+                    c->Release();
+                }
+                ++delivered;
+                if (targets.empty()) Sleep(0);
+            }
+        });
+    for (int round = 0; round < 100; ++round) {
+        build();
+        {
+            std::lock_guard<std::mutex> guard(taken);
+            for (auto* v : {a.volume.get(), mic.volume.get()})
+                for (auto& c : v->registeredCallbacks()) late.push_back(std::move(c));
+        }
+        long before = delivered.load();
+        ULONGLONG deadline = GetTickCount64() + 2000;
+        while (delivered.load() - before < 20 && GetTickCount64() < deadline) Sleep(0);
+        info.reset();  // while the storm goes on
+    }
+    stop = true;
+    for (auto& t : storm) t.join();
+    late.clear();
+    EXPECT_GT(delivered.load(), 0);
+}
+
+TEST_F(Audio, AConstructorThatThrowsAfterRegisteringLeavesNoCallbackBehind) {
+    auto& out = system->addOutput(L"{out}", {0.5f, 0.5f});
+    system->enumerator->defaultOutput = 0;
+    auto& mic = system->addMicrophone(false);
+    // Memory runs out right after the last callback is registered.
+    mic.volume->onRegistered = [] { failingallocation::failNext(); };
+    EXPECT_THROW(build(), std::bad_alloc);
+    ASSERT_FALSE(info);
+    EXPECT_TRUE(out.volume->registeredCallbacks().empty()) << "left registered with an owner that is gone";
+    EXPECT_TRUE(mic.volume->registeredCallbacks().empty()) << "left registered with an owner that is gone";
+    // A late notification reaches nobody.
+    out.volume->changeElsewhere({0.9f, 0.9f}, 0.9f, true);
+    mic.volume->onRegistered = nullptr;
+}
+
+TEST_F(Audio, AFailedRegistrationStillReadsTheFiguresAndKeepsNoCallback) {
+    auto& out = system->addOutput(L"{out}", {0.25f, 0.75f}, 0.5f, true);
+    system->enumerator->defaultOutput = 0;
+    auto& mic = system->addMicrophone(true);
+    out.volume->registerFails = true;
+    mic.volume->registerFails = true;
+    build();
+    EXPECT_EQ(figures(), (Figures{25, 75, 50, true, true}));
+    ASSERT_EQ(out.volume->refused.size(), 1u);
+    ASSERT_EQ(mic.volume->refused.size(), 1u);
+    // Only the fake's reference is left on each refused callback.
+    for (auto* volume : {out.volume.get(), mic.volume.get()}) {
+        EXPECT_EQ(volume->refused[0]->Release(), 0u);
+        volume->refused.clear();
+    }
+    // No notifications then, but the controls still work.
+    info->setChannelVolume(0, 40);
+    EXPECT_FLOAT_EQ(out.volume->channels[0], 0.4f);
+    EXPECT_EQ(figures(), (Figures{25, 75, 50, true, true}));
+}
+
+TEST_F(Audio, HostileDevices) {
+    // Forty outputs with names of 1,000 characters, some outside the basic
+    // plane; the last is the default.
+    std::wstring speaker = L"\xD83D\xDD0A";  // U+1F50A, a surrogate pair
+    for (int i = 0; i < 40; ++i) {
+        auto& d = system->addOutput(L"{" + std::to_wstring(i) + L"}", {0.5f, 0.5f});
+        std::wstring name = std::to_wstring(i) + L" ";
+        while (name.size() + 2 <= 1000) name += i % 2 ? speaker : std::wstring(2, static_cast<wchar_t>(L'a' + i % 26));
+        name.resize(1000, L'z');
+        d.name = name;
+    }
+    system->enumerator->defaultOutput = 39;
+    build();
+    std::vector<AudioEndpointEntry> list;
+    int index = -1;
+    info->listOutputDevices(list, index);
+    ASSERT_EQ(list.size(), 40u);
+    EXPECT_EQ(index, 39);
+    for (size_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(list[i].id, L"{" + std::to_wstring(i) + L"}");
+        EXPECT_EQ(list[i].name, *system->enumerator->outputs[i]->name) << i;
+        EXPECT_EQ(list[i].name.size(), 1000u);
+    }
+    info->setDefaultOutputDevice(L"{7}");
+    EXPECT_EQ(system->enumerator->defaultOutput, 7);
+}
+
+TEST_F(Audio, FailingVolumeCallsLeaveTheFiguresAtRest) {
+    auto& out = system->addOutput(L"{out}", {0.6f, 0.6f}, 0.6f, true);
+    system->enumerator->defaultOutput = 0;
+    auto& mic = system->addMicrophone(true);
+    out.volume->volumeCallsFail = true;
+    mic.volume->volumeCallsFail = true;
+    build();
+    EXPECT_EQ(figures(), (Figures{0, 0, 0, false, false}));
+    // Refused changes change nothing and notify nobody.
+    info->setChannelVolume(0, 30);
+    info->toggleMicMute();
+    EXPECT_EQ(figures(), (Figures{0, 0, 0, false, false}));
+    EXPECT_FLOAT_EQ(out.volume->channels[0], 0.6f);
+    // Notifications still arrive and are shown.
+    out.volume->changeElsewhere({0.2f, 0.3f}, 0.4f, false);
+    EXPECT_EQ(figures(), (Figures{20, 30, 40, false, false}));
 }

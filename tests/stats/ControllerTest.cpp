@@ -80,6 +80,18 @@ TEST(ControllerBattery, WithoutTheLibraryThereIsNoController) {
     EXPECT_EQ(missing.readBattery(), NoController);
 }
 
+TEST(ControllerBattery, OnlyTheSystemFolderIsSearched) {
+    // The stand-in lies beside this program, and in the current folder too:
+    // by name alone it is never found there.
+    wchar_t old[MAX_PATH];
+    std::wstring previous(old, GetCurrentDirectoryW(MAX_PATH, old));
+    SetCurrentDirectoryW(testsupport::binDir().c_str());
+    XInputLibrary planted(L"XInputStandin.dll");
+    SetCurrentDirectoryW(previous.c_str());
+    EXPECT_FALSE(planted.loaded());
+    EXPECT_EQ(GetModuleHandleW(L"XInputStandin.dll"), nullptr);
+}
+
 TEST(ControllerBattery, TheSystemsXInputReportsNoControllerHere) {
     // The test machines have no game controller.
     XInputLibrary system;

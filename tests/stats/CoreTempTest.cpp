@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -141,24 +142,52 @@ TEST(CoreTemp, ANameWithoutTerminatorIsCutAtItsField) {
     EXPECT_TRUE(stats->isFahrenheit);
 }
 
-TEST(CoreTemp, AMappingSmallerThanTheDataIsNeverReadPastIt) {
-    // Windows refuses a view larger than the section. Wine rounds sections up
-    // to whole pages, so there the view exists and the missing bytes read as
-    // zeros. Either way nothing outside the mapping is touched.
-    for (size_t bytes : {size_t{16}, size_t{1600}}) {
-        CoreTempPublisher coreTemp(bytes);
+namespace {
+
+// The size the publisher made its section with, as Windows reports it (Wine
+// rounds it up to whole pages).
+size_t publishedBytes = 0;
+std::optional<uint64_t> sizeAsCreated(HANDLE) { return publishedBytes; }
+std::optional<uint64_t> sizeUnknown(HANDLE) { return std::nullopt; }
+
+}  // namespace
+
+TEST(CoreTemp, AMappingSmallerThanTheDataIsRefused) {
+    struct Case {
+        size_t bytes;
+        bool read;
+    };
+    for (Case c : {Case{16, false}, Case{1600, false}, Case{coreTempDataBytes - 1, false},
+                   Case{coreTempDataBytes, true}, Case{sizeof(CoreTempSharedData), true}, Case{65536, true}}) {
+        SCOPED_TRACE(c.bytes);
+        CoreTempPublisher coreTemp(c.bytes);
         ASSERT_TRUE(coreTemp.ok());
         coreTemp.publish(CoreTempPublisher::readings(1, 1, "Test CPU"));
-        CoreTempProxy proxy;
-        if (proxy.GetData()) {
-            EXPECT_STREQ(proxy.GetCPUName(), "") << bytes;
-        }
+        publishedBytes = c.bytes;
+        SystemStats stats;
+        stats.cpuName = L"kept";
+        CoreTempProxy proxy(sizeAsCreated);
+        applyCoreTemp(proxy, stats);
+        EXPECT_EQ(stats.coreTempRunning, c.read);
+        EXPECT_EQ(stats.cpuName, c.read ? L"Test CPU" : L"kept");
     }
-    CoreTempPublisher exact(coreTempDataBytes);
-    exact.publish(CoreTempPublisher::readings(1, 1, "Test CPU"));
-    CoreTempProxy proxy;
-    ASSERT_TRUE(proxy.GetData());
-    EXPECT_STREQ(proxy.GetCPUName(), "Test CPU");
+
+    // The system's own answer: whole pages here, never less than was made.
+    CoreTempPublisher small(16);
+    ASSERT_TRUE(small.ok());
+    Tiravo::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ | SECTION_QUERY, FALSE, CoreTempProxy::mappingName));
+    ASSERT_TRUE(mapping);
+    std::optional<uint64_t> reported = systemSectionSize(mapping.get());
+    ASSERT_TRUE(reported);
+    EXPECT_GE(*reported, 16u);
+
+    // Where the size cannot be asked, the view of exactly the data's bytes
+    // is what keeps the read inside the section.
+    small.publish(CoreTempPublisher::readings(1, 1, "Test CPU"));
+    CoreTempProxy unasked(sizeUnknown);
+    if (unasked.GetData()) {
+        EXPECT_STREQ(unasked.GetCPUName(), "");
+    }
 }
 
 TEST(CoreTemp, WithoutTheMappingNothingIsRead) {

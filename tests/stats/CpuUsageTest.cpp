@@ -83,6 +83,12 @@ TEST(BusyPercent, ShareOfTimeNotIdle) {
         {{0, 0, 0}, {0, 40, 60}, 100},          // all busy, kernel and user
         {{0, 0, 0}, {2, 2, 1}, 33},             // one third, truncated
         {{100, 200, 300}, {150, 260, 340}, 50}, // deltas, not totals
+        // Idle grew faster than kernel and user together: a negative share
+        // shows as 0, never as a wrapped figure.
+        {{0, 0, 0}, {150, 100, 0}, 0},
+        {{0, 0, 0}, {1'000'000, 10, 10}, 0},
+        // Counters that went backwards (a failed reading) stay in range too.
+        {{100, 100, 100}, {0, 0, 300}, 100},
     };
     for (const Case& c : cases) EXPECT_EQ(busyPercent(c.before, c.after), c.percent);
 }
@@ -194,6 +200,22 @@ TEST(CpuUsage, ProcessorRecordsNeverOverrunTheBuffer) {
     none.processors.clear();
     EXPECT_EQ(cycle(none, empty, 50), 0);
     EXPECT_EQ(cycle(none, empty, 50), 0);
+}
+
+TEST(CpuUsage, ANegativeSampleShowsZeroNotAWrappedFigure) {
+    FakeCpuTimes source;
+    CpuUsage usage(source);
+    EXPECT_EQ(cycle(source, usage, 50), 0);  // baseline
+    // Idle counted beyond the time that passed.
+    auto idleOverrun = [&] {
+        source.tick += 300;
+        source.times.idle += 5'000'000;
+        source.times.kernel += 1'000'000;
+        return usage.getUsage();
+    };
+    EXPECT_EQ(idleOverrun(), 0);
+    EXPECT_EQ(idleOverrun(), 0);
+    EXPECT_EQ(cycle(source, usage, 90), 30);  // samples 0, 0, 90
 }
 
 TEST(CpuUsage, TheSystemsOwnTimesStayWithinZeroToHundred) {

@@ -86,6 +86,7 @@ EndpointVolume::EndpointVolume(std::vector<float> channels, float master, bool m
 EndpointVolume::~EndpointVolume() {
     for (auto* c : registered) c->Release();
     for (auto* c : dropped) c->Release();
+    for (auto* c : refused) c->Release();
 }
 
 void EndpointVolume::changeElsewhere(std::vector<float> newChannels, float newMaster, bool newMuted,
@@ -132,9 +133,16 @@ void EndpointVolume::notifyFromServiceThread(LPCGUID context) {
 
 HRESULT STDMETHODCALLTYPE EndpointVolume::RegisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) {
     if (!callback) return E_POINTER;
-    std::lock_guard<std::mutex> guard(lock);
     callback->AddRef();
-    registered.push_back(callback);
+    if (registerFails) {
+        refused.push_back(callback);
+        return E_FAIL;
+    }
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        registered.push_back(callback);
+    }
+    if (onRegistered) onRegistered();
     return S_OK;
 }
 
@@ -156,18 +164,21 @@ HRESULT STDMETHODCALLTYPE EndpointVolume::GetChannelCount(UINT* count) {
 
 HRESULT STDMETHODCALLTYPE EndpointVolume::SetMasterVolumeLevelScalar(FLOAT level, LPCGUID context) {
     ++setCalls;
+    if (volumeCallsFail) return E_FAIL;
     master = level;
     notifyFromServiceThread(context);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE EndpointVolume::GetMasterVolumeLevelScalar(FLOAT* level) {
+    if (volumeCallsFail) return E_FAIL;
     *level = master;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE EndpointVolume::SetChannelVolumeLevelScalar(UINT channel, FLOAT level, LPCGUID context) {
     ++setCalls;
+    if (volumeCallsFail) return E_FAIL;
     if (channel >= channels.size()) return E_INVALIDARG;
     channels[channel] = level;
     notifyFromServiceThread(context);
@@ -175,6 +186,7 @@ HRESULT STDMETHODCALLTYPE EndpointVolume::SetChannelVolumeLevelScalar(UINT chann
 }
 
 HRESULT STDMETHODCALLTYPE EndpointVolume::GetChannelVolumeLevelScalar(UINT channel, FLOAT* level) {
+    if (volumeCallsFail) return E_FAIL;
     if (channel >= channels.size()) return E_INVALIDARG;
     *level = channels[channel];
     return S_OK;
@@ -182,12 +194,14 @@ HRESULT STDMETHODCALLTYPE EndpointVolume::GetChannelVolumeLevelScalar(UINT chann
 
 HRESULT STDMETHODCALLTYPE EndpointVolume::SetMute(WINBOOL mute, LPCGUID context) {
     ++setCalls;
+    if (volumeCallsFail) return E_FAIL;
     muted = mute != FALSE;
     notifyFromServiceThread(context);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE EndpointVolume::GetMute(WINBOOL* mute) {
+    if (volumeCallsFail) return E_FAIL;
     *mute = muted ? TRUE : FALSE;
     return S_OK;
 }

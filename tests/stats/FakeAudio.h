@@ -85,6 +85,11 @@ public:
     bool muted;
     int setCalls = 0;
     bool notifyOnSet = true;  // false: a set call changes the state but notifies nobody
+    bool registerFails = false;  // RegisterControlChangeNotify answers E_FAIL
+    // Callbacks offered while registerFails, each with a reference for the test.
+    std::vector<IAudioEndpointVolumeCallback*> refused;
+    bool volumeCallsFail = false;  // every level and mute call answers E_FAIL
+    std::function<void()> onRegistered;  // runs after each successful registration
 
     HRESULT STDMETHODCALLTYPE RegisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) override;
     HRESULT STDMETHODCALLTYPE UnregisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) override;

@@ -30,6 +30,17 @@ TEST(CpuSpeedText, ClockBusAndMultiplierCutToTwoDecimals) {
 TEST(CpuSpeedText, ReadingsThatAreNoNumbersGiveText) {
     float nan = std::numeric_limits<float>::quiet_NaN();
     float inf = std::numeric_limits<float>::infinity();
-    std::wstring text = cpuSpeedText(nan, inf, -inf);
-    EXPECT_NE(text.find(L"MHz ("), std::wstring::npos) << testing::PrintToString(text);
+    // "%f" writes nan and inf whole (shorter than the four characters cut);
+    // "-inf" is exactly four, and the cut leaves nothing of it.
+    struct Case {
+        float clock, bus, multiplier;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {nan, inf, -inf, L"nanMHz (inf x )"},
+        {inf, nan, nan, L"infMHz (nan x nan)"},
+        {-1.5f, 1e10f, 0.004f, L"-1.50MHz (10000000000.00 x 0.00)"},
+        {-0.0f, 99.999f, 7.0f, L"-0.00MHz (99.99 x 7.00)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cpuSpeedText(c.clock, c.bus, c.multiplier), c.text);
 }

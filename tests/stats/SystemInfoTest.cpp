@@ -3,7 +3,7 @@
 #include "ClockText.h"
 #include "CoreTempPublisher.h"
 #include "FakeClock.h"
-#include "Memory.h"
+#include "GpuFixture.h"
 #include "SystemInfo.h"
 #include "UnreadMail.h"
 
@@ -56,11 +56,13 @@ testing::AssertionResult showsLocalTime(SystemInfo& info, int64_t shiftSeconds) 
     return testing::AssertionFailure() << "the clock kept moving";
 }
 
+// The share of memory in use, worked out here rather than by the code under test.
 int32_t systemMemoryUsage() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
-    GlobalMemoryStatusEx(&status);
-    return memoryUsagePercent(status.ullTotalPhys, status.ullAvailPhys);
+    EXPECT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_GT(status.ullTotalPhys, status.ullAvailPhys);
+    return static_cast<int32_t>((status.ullTotalPhys - status.ullAvailPhys) * 100 / status.ullTotalPhys);
 }
 
 }  // namespace
@@ -77,6 +79,11 @@ TEST_F(Collector, CyclesOnThisSystem) {
         info->updated = false;
         info->onUpdate();
         EXPECT_TRUE(info->updated);
+        // Right after construction nothing is sampled, and the first sample
+        // is only the baseline.
+        if (i < 2) {
+            EXPECT_EQ(s.cpuLoad, 0) << "cycle " << i;
+        }
         EXPECT_GE(s.cpuLoad, 0);
         EXPECT_LE(s.cpuLoad, 100);
         EXPECT_NEAR(s.ramUsage, systemMemoryUsage(), 3);
@@ -85,12 +92,10 @@ TEST_F(Collector, CyclesOnThisSystem) {
         EXPECT_FALSE(s.coreTempRunning);  // no Core Temp on the test machines
         EXPECT_EQ(s.unreadMail, 0);       // not polled yet
     }
-    // Whatever card there is, its figures are consistent with the choice.
-    if (!s.hasGpu) {
-        EXPECT_TRUE(s.gpuName.empty());
-        EXPECT_EQ(s.gpu.load, 0u);
-        EXPECT_FALSE(s.gpu.hasLoad || s.gpu.hasTemperature || s.gpu.hasMemoryUsed || s.gpu.hasClock);
-    }
+    // No graphics card library here: no reader, and no figures.
+    EXPECT_FALSE(s.hasGpu);
+    EXPECT_TRUE(s.gpuName.empty());
+    EXPECT_EQ(s.gpu, GpuStats{});
 
     // The device operations do nothing harmful without devices or the policy object.
     std::vector<AudioEndpointEntry> list;
@@ -186,4 +191,60 @@ TEST_F(Collector, SettingTheWallClockBackMovesTheClockTextButNotTheCycles) {
     }
     EXPECT_EQ(ran, (std::vector<int64_t>{0, 330, 660, 924}));
     EXPECT_TRUE(showsLocalTime(*info, -3600));
+}
+
+namespace {
+
+// The collector with the vendor stand-ins in the system folder.
+class CollectorWithGpu : public GpuStandIns {
+protected:
+    void SetUp() override {
+        GpuStandIns::SetUp();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    }
+    void TearDown() override {
+        CoUninitialize();
+        GpuStandIns::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(CollectorWithGpu, TheNameIsReadOnceAndTheFiguresEveryCycle) {
+    installNvidia();
+    {
+        SystemInfo info;
+        const SystemStats& s = info.stats;
+        EXPECT_TRUE(s.hasGpu);
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070");
+        EXPECT_EQ(s.gpu, GpuStats{}) << "no figures before the first cycle";
+
+        info.onUpdate();
+        EXPECT_EQ(s.gpu, (GpuStats{37, 64, 25, 1'531'000, true, true, true, true}));
+        nv().load = 80;
+        nv().temperature = -3;
+        nv().status[gpustandin::NvGetAllClockFrequencies] = -104;
+        info.onUpdate();
+        EXPECT_EQ(s.gpu, (GpuStats{80, 0, 25, 0, true, true, true, false}));
+        nv().status[gpustandin::NvGetAllClockFrequencies] = 0;
+        info.onUpdate();
+        EXPECT_EQ(s.gpu, (GpuStats{80, 0, 25, 1'531'000, true, true, true, true}));
+
+        EXPECT_EQ(nvSeen().calls[gpustandin::NvGetFullName], 1);
+        EXPECT_EQ(nvSeen().calls[gpustandin::NvGetDynamicPstatesInfoEx], 3);
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070");
+    }
+    EXPECT_EQ(nvSeen().calls[gpustandin::NvUnload], 1);
+}
+
+TEST_F(CollectorWithGpu, AnAmdCardWhenNvidiaHasNone) {
+    installNvidia();
+    installAmd();
+    nv().gpuCount = 0;
+    SystemInfo info;
+    EXPECT_TRUE(info.stats.hasGpu);
+    EXPECT_EQ(info.stats.gpuName, L"AMD Radeon RX 7900 XTX");
+    info.onUpdate();
+    EXPECT_EQ(info.stats.gpu, (GpuStats{57, 45, 0, 1'200'000, true, true, true, true}));
+    EXPECT_EQ(adlSeen().calls[gpustandin::AdlAdapterInfoX2Get], 1);
 }

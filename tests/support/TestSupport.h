@@ -115,6 +115,8 @@ public:
     LcdRegistration();
     void useLibrary(const std::wstring& path);
     void useEmulator() { useLibrary(binFile(L"LcdEmulator.dll")); }
+    // A value of any type and size, for registrations that are not quite right.
+    void setRaw(DWORD type, const void* data, DWORD size) { value_.setRaw(type, data, size); }
     void remove() { value_.remove(); }
 
 private:
@@ -137,6 +139,7 @@ public:
     std::wstring logPath() const { return dir_.file(L"lcd.log"); }
     // The logged calls of one kind ("init", "update", ...), or all.
     std::vector<EmulatorCall> calls(const std::string& name = {}) const;
+    LcdRegistration& registration() { return lcd_; }
 
 private:
     LcdRegistration lcd_;

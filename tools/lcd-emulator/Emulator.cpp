@@ -127,23 +127,33 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
               (accepted ? "1" : "0"));
     for (const std::string& note : notes) log_.line(note);
     if (!accepted) {
-        reset();
+        // The log stays open: what the applet calls after a refusal is
+        // exactly what a test of the refusal wants to see.
+        reset(KeepLog);
         return false;
     }
     connected_ = true;
     return true;
 }
 
+void Emulator::notConnected(const char* call) { log_.line(std::string(call) + " not-connected"); }
+
 bool Emulator::isConnected(int lcdType) {
     std::lock_guard guard(lock_);
-    if (!connected_) return false;
+    if (!connected_) {
+        notConnected("isConnected");
+        return false;
+    }
     log_.line("isConnected type=" + std::to_string(lcdType) + " -> 1");
     return true;
 }
 
 bool Emulator::isButtonPressed(int code) {
     std::lock_guard guard(lock_);
-    if (!connected_) return false;
+    if (!connected_) {
+        notConnected("button");
+        return false;
+    }
     int button = buttonIndex(code);
     bool down = button >= 0 && (window_ ? interactiveDown(button) : scriptedDown(button));
     char text[96];
@@ -173,7 +183,10 @@ bool Emulator::interactiveDown(int button) {
 
 bool Emulator::setBackground(const BYTE* bitmap) {
     std::lock_guard guard(lock_);
-    if (!connected_) return false;
+    if (!connected_) {
+        notConnected("setBackground");
+        return false;
+    }
     if (!bitmap) {
         log_.line("setBackground frame=" + std::to_string(frame_) + " -> 0");
         return false;
@@ -214,24 +227,30 @@ void Emulator::capture(const BYTE* bitmap) {
 
 void Emulator::update() {
     std::lock_guard guard(lock_);
-    if (!connected_) return;
+    if (!connected_) {
+        notConnected("update");
+        return;
+    }
     log_.line("update frame=" + std::to_string(frame_));
     ++frame_;
 }
 
 void Emulator::shutdown() {
     std::lock_guard guard(lock_);
-    if (!connected_) return;
+    if (!connected_) {
+        notConnected("shutdown");
+        return;
+    }
     log_.line("shutdown");
     reset();
 }
 
-void Emulator::reset() {
+void Emulator::reset(LogChoice logChoice) {
     if (window_) {
         window_->close();
         window_.reset();
     }
-    log_.close();
+    if (logChoice == CloseLog) log_.close();
     connected_ = false;
     frame_ = 1;
     schedule_ = Schedule{};

@@ -24,8 +24,12 @@ public:
     void shutdown();
 
 private:
-    // Back to the state before any init: window closed, files closed.
-    void reset();
+    // Back to the state before any init: window closed, files closed (the
+    // log, unless kept).
+    enum LogChoice { CloseLog, KeepLog };
+    void reset(LogChoice logChoice = CloseLog);
+    // Logs a call made while not connected, when a log is open.
+    void notConnected(const char* call);
     bool scriptedDown(int button) const;
     bool interactiveDown(int button);
     void capture(const BYTE* bitmap);
