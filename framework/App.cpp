@@ -87,8 +87,6 @@ Page* App::findPage(const std::wstring& pageName) const {
     return nullptr;
 }
 
-const ButtonState* App::frameButtons() const { return device ? device->buttons() : idleButtons.get(); }
-
 void App::pumpMessages(bool& running) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -101,6 +99,11 @@ void App::pumpMessages(bool& running) {
     }
 }
 
+const ButtonState* App::frameButtons() const {
+    if (buttonsGiven) return &givenButtons;
+    return device ? device->buttons() : idleButtons.get();
+}
+
 void App::run() {
     if (!activePage) throw SysException(L"Main page not created or activated", L"Tiravo Init Error");
     for (auto& page : pages) page->loadResources(canvas.get());
@@ -110,40 +113,7 @@ void App::run() {
     while (running) {
         frameTimeStale = false;
         int64_t start = time.nowMs();
-        if (device) device->poll();
-        if (!lcdMode) pumpMessages(running);
-
-        // Iterate by position: a page's update may switch pages, and a page
-        // made active earlier in this frame draws in this frame.
-        for (auto& page : pages) {
-            bool isActive = page.get() == activePage;
-            if (!page->update(isActive, frameButtons())) {
-                running = false;
-                break;
-            }
-            if (isActive) page->draw(canvas.get(), frameButtons());
-        }
-
-        Gdiplus::Bitmap* previousSurface = nullptr;
-        float progress = 0.0f;
-        int32_t type = 3;
-        if (transitioning) {
-            transitionProgress += 0.1f;
-            if (transitionProgress > 1.0f) {
-                transitionProgress = 1.0f;
-                transitioning = false;
-            }
-            previousSurface = previousPage ? previousPage->getSurface() : nullptr;
-            progress = transitionProgress;
-            type = transitionType;
-        }
-        canvas->compose(activePage->getSurface(), previousSurface, progress, type);
-
-        if (lcdMode)
-            device->setBackground(canvas->toLcdPixels());
-        else if (window)
-            InvalidateRect(window, nullptr, FALSE);
-        if (device) device->update();
+        running = runFrame();
 
         int64_t end = time.nowMs();
         int64_t reference = frameTimeStale ? end : start;
@@ -152,6 +122,69 @@ void App::run() {
         // A clock that stepped back mid-frame would stretch the sleep by the step.
         if (wait > interval) wait = interval;
         if (wait > 0) time.sleepMs(wait);
+    }
+}
+
+bool App::runFrame(const ButtonState* buttons) {
+    bool running = true;
+    if (device) device->poll();
+    if (!lcdMode) pumpMessages(running);
+    buttonsGiven = buttons != nullptr;
+    if (buttons) givenButtons = *buttons;
+
+    // Iterate by position: a page's update may switch pages, and a page
+    // made active earlier in this frame draws in this frame.
+    for (auto& page : pages) {
+        bool isActive = page.get() == activePage;
+        if (!page->update(isActive, frameButtons())) {
+            running = false;
+            break;
+        }
+        if (isActive) page->draw(canvas.get(), frameButtons());
+    }
+
+    Gdiplus::Bitmap* previousSurface = nullptr;
+    float progress = 0.0f;
+    int32_t type = 3;
+    bool transitionFrame = transitioning;
+    if (transitioning) {
+        transitionProgress += 0.1f;
+        if (transitionProgress > 1.0f) {
+            transitionProgress = 1.0f;
+            transitioning = false;
+        }
+        previousSurface = previousPage ? previousPage->getSurface() : nullptr;
+        progress = transitionProgress;
+        type = transitionType;
+    }
+    composeAndShow(transitionFrame, previousSurface, progress, type);
+    if (device) device->update();
+    buttonsGiven = false;
+    return running;
+}
+
+void App::composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type) {
+    // The same opaque picture composed again over itself changes nothing:
+    // keep the canvas and the exported rows.
+    bool unchanged = !transitionFrame && canvasSteady && activePage == composedPage &&
+                     activePage->countsChanges() && activePage->surfaceChanges() == composedChanges;
+    if (!unchanged) {
+        canvas->compose(activePage->getSurface(), previousSurface, progress, type);
+        composedPage = activePage;
+        composedChanges = activePage->surfaceChanges();
+        canvasSteady = !transitionFrame && canvas->isComposeRepeatable();
+    }
+
+    if (lcdMode) {
+        if (!lcdPixels) {
+            lcdPixels = std::make_unique<BYTE[]>(LcdPixelBytes);
+            unchanged = false;
+        }
+        if (!unchanged) canvas->exportTo(lcdPixels.get());
+        // Every frame, so the LCD keeps its picture and its buttons flowing.
+        device->setBackground(lcdPixels.get());
+    } else if (window) {
+        InvalidateRect(window, nullptr, FALSE);
     }
 }
 
@@ -168,6 +201,8 @@ void App::switchPage(Page* next, int32_t type) {
     // Buttons still held from the press that caused the switch count as held,
     // not pressed, on the new page.
     if (device) device->poll();
+    if (buttonsGiven)
+        for (int i = 0; i < ButtonCount; ++i) reinterpret_cast<uint8_t*>(&givenButtons)[i] = 0;
     next->onActivate();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <windows.h>
+#include <gdiplus.h>
 
 namespace Tiravo {
 
@@ -43,6 +44,11 @@ public:
     void addPage(Page* page, bool atFront);
     // The frame loop; returns when the program is to end.
     void run();
+    // One frame of the loop without its sleep: buttons, pages, slide,
+    // composition and the picture's way out. Tests and benchmarks may hand
+    // in the buttons (null: the LCD's, or none in preview mode). False when
+    // the program is to end.
+    bool runFrame(const ButtonState* buttons = nullptr);
     void switchPage(Page* next, int32_t type);
 
     Page* findPage(const std::wstring& name) const;
@@ -66,6 +72,7 @@ public:
 
 private:
     const ButtonState* frameButtons() const;
+    void composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type);
     void pumpMessages(bool& running);
 
     ComApartment com;
@@ -87,6 +94,15 @@ private:
     int32_t transitionType = 3;
     float transitionProgress = 1.0f;
     bool transitioning = false;
+
+    // Buttons handed to runFrame, for this frame only.
+    ButtonState givenButtons{};
+    bool buttonsGiven = false;
+    // What the canvas shows, so a frame in which nothing changed reuses it.
+    Page* composedPage = nullptr;
+    uint64_t composedChanges = 0;
+    bool canvasSteady = false;
+    std::unique_ptr<BYTE[]> lcdPixels;
 };
 
 }  // namespace Tiravo

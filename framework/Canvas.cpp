@@ -4,6 +4,9 @@
 #include "SysException.h"
 #include "Transition.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace Tiravo {
 
 void applyRenderingSettings(Gdiplus::Graphics& graphics) {
@@ -30,34 +33,96 @@ Canvas::~Canvas() {
     Gdiplus::GdiplusShutdown(gdiplusToken);
 }
 
+namespace {
+
+// A surface whose pixels are each opaque or fully transparent is drawn by
+// GDI+ as a copy of its opaque pixels; part-transparent ones it blends.
+bool opaqueOrClear(const Gdiplus::BitmapData& data) {
+    for (UINT y = 0; y < data.Height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride);
+        for (UINT x = 0; x < data.Width; ++x) {
+            uint32_t alpha = row[x] >> 24;
+            if (alpha != 0 && alpha != 255) return false;
+        }
+    }
+    return true;
+}
+
+void copyOpaque(Gdiplus::BitmapData& target, const Gdiplus::BitmapData& source, int dx, int dy) {
+    const int left = std::max(dx, 0), right = std::min(dx + static_cast<int>(source.Width), LcdWidth);
+    const int top = std::max(dy, 0), bottom = std::min(dy + static_cast<int>(source.Height), LcdHeight);
+    for (int y = top; y < bottom; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(target.Scan0) + y * target.Stride);
+        const auto* in =
+            reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(source.Scan0) + (y - dy) * source.Stride);
+        for (int x = left; x < right; ++x) {
+            uint32_t pixel = in[x - dx];
+            if (pixel >> 24) out[x] = pixel;
+        }
+    }
+}
+
+class Locked {
+public:
+    Locked(Gdiplus::Bitmap* bitmap, UINT mode) : bitmap(bitmap) {
+        Gdiplus::Rect area(0, 0, static_cast<INT>(bitmap->GetWidth()), static_cast<INT>(bitmap->GetHeight()));
+        status = bitmap->LockBits(&area, mode, PixelFormat32bppPARGB, &data);
+    }
+    ~Locked() {
+        if (status == Gdiplus::Ok) bitmap->UnlockBits(&data);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    bool ok() const { return status == Gdiplus::Ok; }
+
+    Gdiplus::Bitmap* bitmap;
+    Gdiplus::BitmapData data{};
+    Gdiplus::Status status;
+};
+
+}  // namespace
+
 void Canvas::compose(Gdiplus::Bitmap* current, Gdiplus::Bitmap* previous, float progress, int32_t type) {
+    TransitionOffsets o = previous ? transitionOffsets(progress, type) : TransitionOffsets{0, 0, 0, 0};
+    composeRepeatable = false;
+    {
+        Locked target(bitmap.get(), Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite);
+        Locked now(current, Gdiplus::ImageLockModeRead);
+        std::unique_ptr<Locked> before;
+        if (previous) before = std::make_unique<Locked>(previous, Gdiplus::ImageLockModeRead);
+        if (target.ok() && now.ok() && opaqueOrClear(now.data) && (!before || (before->ok() && opaqueOrClear(before->data)))) {
+            // No clearing: where the surfaces leave a seam, the last frame shows.
+            if (before) copyOpaque(target.data, before->data, o.previousX, o.previousY);
+            copyOpaque(target.data, now.data, o.currentX, o.currentY);
+            composeRepeatable = !previous;
+            return;
+        }
+    }
     if (!previous) {
         graphics->DrawImage(current, 0, 0);
         return;
     }
-    TransitionOffsets o = transitionOffsets(progress, type);
-    // No clearing: where the surfaces leave a seam, the last frame shows.
     graphics->DrawImage(previous, o.previousX, o.previousY);
     graphics->DrawImage(current, o.currentX, o.currentY);
 }
 
 std::unique_ptr<BYTE[]> Canvas::toLcdPixels() {
-    WindowDc screen(nullptr);
-    UniqueBitmap converted;
-    lastStatus = bitmap->GetHBITMAP(Gdiplus::Color(0), converted.put());
-    checkStatus(L"Failed to retrieve background bitmap");
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    GetDIBits(screen.get(), converted.get(), 0, 0, nullptr, &info, DIB_RGB_COLORS);
-    if (info.bmiHeader.biWidth != LcdWidth || info.bmiHeader.biHeight != LcdHeight)
-        throw SysException(L"Bitmap incorrect size", L"Drawing Error");
-
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biHeight = -LcdHeight;  // rows from the top down
     auto pixels = std::make_unique<BYTE[]>(LcdPixelBytes);
-    GetDIBits(screen.get(), converted.get(), 0, LcdHeight, pixels.get(), &info, DIB_RGB_COLORS);
+    exportTo(pixels.get());
     return pixels;
+}
+
+void Canvas::exportTo(BYTE* pixels) {
+    // The canvas's premultiplied rows are the bytes a GDI bitmap of it with a
+    // black background would give, top row first.
+    Locked rows(bitmap.get(), Gdiplus::ImageLockModeRead);
+    lastStatus = rows.status;
+    checkStatus(L"Failed to retrieve background bitmap");
+    if (rows.data.Width != static_cast<UINT>(LcdWidth) || rows.data.Height != static_cast<UINT>(LcdHeight))
+        throw SysException(L"Bitmap incorrect size", L"Drawing Error");
+    for (int y = 0; y < LcdHeight; ++y)
+        std::memcpy(pixels + static_cast<size_t>(y) * LcdWidth * 4,
+                    static_cast<const BYTE*>(rows.data.Scan0) + y * rows.data.Stride, LcdWidth * 4);
 }
 
 void Canvas::paintTo(Gdiplus::Graphics& target) { target.DrawImage(bitmap.get(), 0, 0); }

@@ -35,9 +35,14 @@ public:
     // Builds the frame from the active page's surface and, during a
     // transition, the surface of the page being left.
     void compose(Gdiplus::Bitmap* current, Gdiplus::Bitmap* previous, float progress, int32_t type);
+    // Whether composing the last surfaces the same way again would leave the
+    // picture as it is (true when none of their pixels is part transparent).
+    bool isComposeRepeatable() const { return composeRepeatable; }
 
     // The picture as top-down BGRA rows for the LCD; the caller owns it.
     std::unique_ptr<BYTE[]> toLcdPixels();
+    // The same rows into the caller's 307200 bytes.
+    void exportTo(BYTE* pixels);
 
     void paintTo(Gdiplus::Graphics& target);
 
@@ -76,6 +81,7 @@ private:
     int32_t lastStatus = Gdiplus::Ok;
     std::map<uint64_t, CachedImage> imageCache;
     std::unique_ptr<Gdiplus::Bitmap> bitmap;
+    bool composeRepeatable = false;
 };
 
 }  // namespace Tiravo

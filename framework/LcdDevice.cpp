@@ -66,6 +66,10 @@ void LcdDevice::setBackground(std::unique_ptr<BYTE[]> pixels) {
     if (lcdSetBackground) lcdSetBackground(pixels.get());
 }
 
+void LcdDevice::setBackground(const BYTE* pixels) {
+    if (lcdSetBackground) lcdSetBackground(const_cast<BYTE*>(pixels));
+}
+
 void LcdDevice::update() {
     if (lcdUpdate) lcdUpdate();
 }

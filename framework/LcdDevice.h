@@ -24,6 +24,8 @@ public:
     const ButtonState* buttons() const { return &state; }
     // Hands the 320 x 240 picture to the LCD; the device frees it.
     void setBackground(std::unique_ptr<BYTE[]> pixels);
+    // The same for a picture the caller keeps; the SDK copies it.
+    void setBackground(const BYTE* pixels);
     void update();
     void shutdown();
 

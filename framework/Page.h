@@ -35,11 +35,23 @@ public:
     const std::wstring& getName() const { return name; }
     Gdiplus::Bitmap* getSurface() const { return surface.get(); }
 
+    // A page that counts the changes of its surface lets the frame loop keep
+    // the last picture while the count stands; others are composed every frame.
+    bool countsChanges() const { return changeCounting; }
+    uint64_t surfaceChanges() const { return changeCount; }
+
 protected:
+    void countChanges() { changeCounting = true; }
+    void surfaceChanged() { ++changeCount; }
+
     std::wstring name;
     App* app;
     std::unique_ptr<Gdiplus::Bitmap> surface;
     std::unique_ptr<Gdiplus::Graphics> graphics;
+
+private:
+    bool changeCounting = false;
+    uint64_t changeCount = 0;
 };
 
 }  // namespace Tiravo

@@ -7,7 +7,9 @@
 #include "Transition.h"
 
 AudioDevicePage::AudioDevicePage(Pendravine* application)
-    : Tiravo::Page(L"Active Audio Device", application), application(application) {}
+    : Tiravo::Page(L"Active Audio Device", application), application(application) {
+    countChanges();
+}
 
 void AudioDevicePage::loadResources(Tiravo::Canvas* canvas) {
     background = canvas->loadImage(menu::backgroundId, false);
@@ -49,5 +51,5 @@ void AudioDevicePage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) 
         return;
     }
 
-    menu::draw(*graphics, background, menu::Arrow::Right, L"Active Audio Device", names, selectedIndex, activeIndex);
+    if (painter.draw(surface.get(), *graphics, background, names, selectedIndex, activeIndex)) surfaceChanged();
 }

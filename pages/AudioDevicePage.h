@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuDrawing.h"
 #include "Page.h"
 #include "SystemStats.h"
 
@@ -29,5 +30,6 @@ private:
     std::vector<AudioEndpointEntry> devices;
     std::vector<std::wstring> names;  // the rows, kept with the list
     Gdiplus::Bitmap* background = nullptr;
+    menu::Painter painter{menu::Arrow::Right, L"Active Audio Device"};
     Pendravine* application;
 };

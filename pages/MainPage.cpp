@@ -4,9 +4,12 @@
 #include "FigureText.h"
 #include "Graph.h"
 #include "Pendravine.h"
+#include "Raster.h"
 #include "SystemInfo.h"
 #include "Transition.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 using Gdiplus::Color;
@@ -41,9 +44,9 @@ constexpr int32_t barWidth = 18;
 
 }  // namespace
 
-// The fonts and string formats every area of one frame shares.
-struct MainPage::Frame {
-    Frame() {
+// Fonts and string formats live as long as the page.
+struct MainPage::Tools {
+    Tools() {
         centred.SetAlignment(Gdiplus::StringAlignmentCenter);
         centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
         bottomRight.SetAlignment(Gdiplus::StringAlignmentFar);
@@ -55,12 +58,40 @@ struct MainPage::Frame {
     Gdiplus::StringFormat bottomRight;
     Gdiplus::StringFormat topLeft;
     Gdiplus::FontFamily arial{L"Arial"};
+    Gdiplus::Font font24{&arial, 24, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel};
     Gdiplus::Font font20{&arial, 20, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel};
     Gdiplus::Font font15{&arial, 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel};
 };
 
+// Everything a statistics picture depends on: equal scenes draw equal pictures.
+struct MainPage::Scene {
+    int32_t unreadMail = 0;
+    int32_t cpuLevel = 0, ramBar = 0;
+    uint64_t cpuSamples = 0;
+    bool coreTemp = false;
+    std::wstring cpuName, cpuSpeed, voltage, cpuTemperature;
+    bool hasGpu = false, gpuGraph = false, gpuClockShown = false, gpuTemperatureShown = false, gpuErrors = false;
+    int32_t gpuLevel = 0, vramBar = 0;
+    uint64_t gpuSamples = 0;
+    std::wstring gpuName, gpuClock, gpuTemperature;
+    int32_t selected = 0;
+    std::wstring number;
+    int32_t left = 0, right = 0;
+    Gdiplus::Bitmap* mic = nullptr;
+    Gdiplus::Bitmap* speaker = nullptr;
+    Gdiplus::Bitmap* controller = nullptr;
+    std::wstring clock;
+    bool operator==(const Scene&) const = default;
+};
+
 MainPage::MainPage(Pendravine* application, Tiravo::Page* next)
-    : Tiravo::Page(L"main", application), application(application), nextPage(next) {}
+    : Tiravo::Page(L"main", application),
+      tools(std::make_unique<Tools>()),
+      recorder(std::make_unique<Tiravo::Recorder>()),
+      application(application),
+      nextPage(next) {
+    countChanges();
+}
 
 MainPage::~MainPage() = default;
 
@@ -95,163 +126,259 @@ bool MainPage::update(bool, const Tiravo::ButtonState*) {
 void MainPage::draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) {
     SystemInfo* info = application->getSystemInfo();
 
-    // 1. Menu: the surface keeps its picture, which is what slides away.
+    // Menu: the surface keeps its picture, which is what slides away.
     if (buttons->menu) {
         application->switchPage(nextPage, Tiravo::SlideFromBottom);
         return;
     }
-    // 2. Fonts and formats of this frame.
-    Frame frame;
-    // 3.
     if (buttons->ok) quietMode = !quietMode;
 
     if (quietMode) {
-        // 4. Only the quiet picture; no button but OK and Menu acts.
-        drawImage(quietImage, 0, 0);
+        // Only the quiet picture; no button but OK and Menu acts. It is
+        // opaque, so drawing it again would change nothing.
+        if (!shown || !shownQuiet) {
+            if (quietImage)
+                graphics->DrawImage(quietImage, 0, 0, static_cast<INT>(quietImage->GetWidth()),
+                                    static_cast<INT>(quietImage->GetHeight()));
+            shownQuiet = true;
+            shown = std::make_unique<Scene>();
+            surfaceChanged();
+        }
     } else {
-        const SystemStats& stats = info->stats;
-        drawBackground();                                        // 5.
-        drawMail(frame, stats);                                  // 6.
-        drawProcessorPanel(canvas, frame, stats, info->updated); // 7.
-        drawGraphicsPanel(canvas, frame, stats, info->updated);  // 8.
-        bool screenshot = drawAudioControls(frame, *buttons);    // 9.
-        drawBarsAndIcons(stats);                                 // 10.
-        drawClock(frame);                                        // 11.
+        bool screenshot = false;
+        Scene scene = gather(*buttons, info->updated, screenshot);
+        if (!shown || shownQuiet || !(scene == *shown)) {
+            render(scene);
+            shown = std::make_unique<Scene>(std::move(scene));
+            shownQuiet = false;
+            surfaceChanged();
+        }
+        // After the whole frame, of the canvas's picture.
         if (screenshot) canvas->saveScreenshot();
     }
-    // 12. One history sample per collection cycle at most.
+    // One history sample per collection cycle at most.
     info->updated = false;
 }
 
-void MainPage::drawImage(Gdiplus::Bitmap* image, int x, int y) {
-    // Pixel size, whatever resolution the image carries.
-    if (image)
-        graphics->DrawImage(image, x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()));
-}
-
-void MainPage::drawBackground() {
-    drawImage(backgroundImage, 0, 0);
-    // Panel interiors and borders darken the metal; white leaves it.
-    if (frameImage) Tiravo::blendImages(surface.get(), frameImage, Tiravo::Multiply);
-    drawImage(labelsImage, 0, 0);
-}
-
-void MainPage::drawMail(const Frame& frame, const SystemStats& stats) {
-    if (stats.unreadMail <= 0) return;
-    Gdiplus::Font font24(&frame.arial, 24, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-    SolidBrush brush(Color(0xFF005DAF));
-    drawImage(mailImage, 235, 155);
-    std::wstring text = L"x" + std::to_wstring(stats.unreadMail);
-    graphics->DrawString(text.c_str(), -1, &font24, RectF(270, 154, 0, 0), &frame.topLeft, &brush);
-}
-
-void MainPage::drawProcessorPanel(Tiravo::Canvas* canvas, const Frame& frame, const SystemStats& stats, bool push) {
-    SolidBrush level(Color(0x64FF0000));
-    SolidBrush text(Color(0xFF00C8C8));
-    SolidBrush memory(Color(0xC8FF3C00));
-    Gdiplus::Pen history(Color(0x96FF0000), 1.0f);
-
-    canvas->drawHistoryGraph(*graphics, L"CPU", text, panelPercent(stats.cpuLoad), cpuHistory, level, memory, history,
-                             4, 4, graphWidth, graphGap, barWidth, panelPercent(stats.ramUsage), push);
-
-    if (!stats.coreTempRunning) {
-        // The last readings stay in the record but are stale.
-        graphics->DrawString(L"Start CoreTemp!", -1, &frame.font15, PointF(4, 6), &text);
-        return;
-    }
-    graphics->DrawString(stats.cpuName.c_str(), -1, &frame.font15, PointF(4, 6), &text);
-    graphics->DrawString(stats.cpuSpeed.c_str(), -1, &frame.font15, PointF(4, 26), &text);
-    graphics->DrawString(voltageText(stats.cpuVid).c_str(), -1, &frame.font15, PointF(4, 46), &text);
-    std::wstring temperature = cpuTemperatureText(stats.cpuTemp, stats.isFahrenheit);
-    graphics->DrawString(temperature.c_str(), -1, &frame.font20, RectF(205, 106, 0, 0), &frame.bottomRight, &text);
-}
-
-void MainPage::drawGraphicsPanel(Tiravo::Canvas* canvas, const Frame& frame, const SystemStats& stats, bool push) {
-    SolidBrush text(Color(0xFF32C864));
-    SolidBrush message(Color(0xFFC8C850));
-    if (!stats.hasGpu) {
-        graphics->DrawString(L"No supported discreet GPU\nfound", -1, &frame.font15, PointF(4, 113), &message);
-        return;
-    }
-    SolidBrush level(Color(0x64006FF0));
-    SolidBrush memory(Color(0xC8008BC1));
-    Gdiplus::Pen history(Color(0x96006FF0), 1.0f);
-    const GpuStats gpu = stats.gpu;
-
-    if (gpu.hasLoad)
-        canvas->drawHistoryGraph(*graphics, L"GPU", text, panelPercent(gpu.load), gpuHistory, level, memory, history,
-                                 4, 109, graphWidth, graphGap, barWidth, panelPercent(gpu.memoryUsed), push);
-    graphics->DrawString(stats.gpuName.c_str(), -1, &frame.font15, PointF(4, 113), &text);
-    if (gpu.hasClock)
-        graphics->DrawString(gpuClockText(gpu.clock).c_str(), -1, &frame.font15, PointF(4, 133), &text);
-    if (gpu.hasTemperature) {
-        std::wstring temperature = gpuTemperatureText(gpu.temperature);
-        graphics->DrawString(temperature.c_str(), -1, &frame.font20, RectF(205, 210, 0, 0), &frame.bottomRight,
-                             &text);
-    }
-    if (!gpu.hasClock || !gpu.hasTemperature || !gpu.hasLoad || !gpu.hasMemoryUsed)
-        graphics->DrawString(L"Errors fetching some data\nfrom GPU", -1, &frame.font15, PointF(6, 150), &message);
-}
-
-bool MainPage::drawAudioControls(const Frame& frame, const Tiravo::ButtonState& buttons) {
+// The frame's logic in drawing order: samples, buttons and the figures as
+// they are read at their turn.
+MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, bool& screenshot) {
     SystemInfo* info = application->getSystemInfo();
     SystemStats& stats = info->stats;
-    Gdiplus::Font font24(&frame.arial, 24, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    Scene s;
+    s.unreadMail = stats.unreadMail;
+
+    auto sample = [push](std::list<int32_t>& history, int32_t value, uint64_t& samples) {
+        if (push) {
+            history.push_front(value);
+            ++samples;
+        }
+        if (static_cast<int64_t>(history.size()) > graphWidth) history.pop_back();
+    };
+    s.cpuLevel = panelPercent(stats.cpuLoad);
+    s.ramBar = panelPercent(stats.ramUsage);
+    sample(cpuHistory, s.cpuLevel, cpuSamples);
+    s.cpuSamples = cpuSamples;
+    s.coreTemp = stats.coreTempRunning;
+    if (s.coreTemp) {
+        s.cpuName = stats.cpuName;
+        s.cpuSpeed = stats.cpuSpeed;
+        s.voltage = voltageText(stats.cpuVid);
+        s.cpuTemperature = cpuTemperatureText(stats.cpuTemp, stats.isFahrenheit);
+    }
+
+    s.hasGpu = stats.hasGpu;
+    if (s.hasGpu) {
+        const GpuStats gpu = stats.gpu;
+        s.gpuGraph = gpu.hasLoad;
+        if (gpu.hasLoad) {
+            s.gpuLevel = panelPercent(gpu.load);
+            s.vramBar = panelPercent(gpu.memoryUsed);
+            sample(gpuHistory, s.gpuLevel, gpuSamples);
+        }
+        s.gpuSamples = gpuSamples;
+        s.gpuName = stats.gpuName;
+        s.gpuClockShown = gpu.hasClock;
+        if (gpu.hasClock) s.gpuClock = gpuClockText(gpu.clock);
+        s.gpuTemperatureShown = gpu.hasTemperature;
+        if (gpu.hasTemperature) s.gpuTemperature = gpuTemperatureText(gpu.temperature);
+        s.gpuErrors = !gpu.hasClock || !gpu.hasTemperature || !gpu.hasLoad || !gpu.hasMemoryUsed;
+    }
 
     // Left wins when both go down in one frame.
     if (buttons.left)
         selectedChannel = selectedChannel == 0 ? 2 : selectedChannel == 2 ? 1 : 0;
     else if (buttons.right)
         selectedChannel = selectedChannel == 0 ? 1 : selectedChannel == 1 ? 2 : 0;
-
-    const RectF numberPoint(253, 48, 0, 0);
     if (selectedChannel == 1 || selectedChannel == 2) {
-        const int column = selectedChannel == 1 ? 277 : 297;
+        s.selected = selectedChannel;
         std::atomic<int32_t>& volume = selectedChannel == 1 ? stats.volumeLeft : stats.volumeRight;
-        SolidBrush highlight(Color(0xC800FFFF));
-        SolidBrush channel(Color(0xC8225D80));
-        graphics->FillRectangle(&highlight, column, 1, 22, 105);
         // Per frame while held, 2 up and 1 down; the record follows with the
         // notification.
         if (buttons.upHeld)
             info->setChannelVolume(selectedChannel - 1, volume.load(relaxed) + 2);
         else if (buttons.downHeld)
             info->setChannelVolume(selectedChannel - 1, volume.load(relaxed) - 1);
-        std::wstring number = std::to_wstring(volume.load(relaxed));
-        graphics->DrawString(number.c_str(), -1, &font24, numberPoint, &frame.centred, &channel);
-        return false;
+        s.number = std::to_wstring(volume.load(relaxed));
+    } else {
+        s.number = std::to_wstring(stats.volumeMaster.load(relaxed));
+        if (buttons.up) info->toggleMicMute();
+        screenshot = buttons.down != 0;
     }
 
-    SolidBrush black(Color(0xFF000000));
-    std::wstring number = std::to_wstring(stats.volumeMaster.load(relaxed));
-    graphics->DrawString(number.c_str(), -1, &font24, numberPoint, &frame.centred, &black);
-    if (buttons.up) info->toggleMicMute();
-    return buttons.down != 0;
-}
-
-void MainPage::drawBarsAndIcons(const SystemStats& stats) {
-    SolidBrush channel(Color(0xC8225D80));
-    int32_t left = stats.volumeLeft.load(relaxed);
-    int32_t right = stats.volumeRight.load(relaxed);
-    graphics->FillRectangle(&channel, 280, 104 - left, 17, left);
-    graphics->FillRectangle(&channel, 300, 104 - right, 17, right);
-
-    drawImage(stats.micMuted.load(relaxed) ? micMutedImage : micImage, 232, 112);
-    drawImage(stats.muted.load(relaxed) ? speakerMutedImage : speakerImage, 256, 112);
-
-    Gdiplus::Bitmap* controller = nullptr;
+    s.left = stats.volumeLeft.load(relaxed);
+    s.right = stats.volumeRight.load(relaxed);
+    s.mic = stats.micMuted.load(relaxed) ? micMutedImage : micImage;
+    s.speaker = stats.muted.load(relaxed) ? speakerMutedImage : speakerImage;
     switch (stats.controllerBattery) {
-    case BatteryEmpty: controller = blinkOn ? controllerEmptyImage : nullptr; break;
-    case BatteryLow: controller = controllerLowImage; break;
-    case BatteryMedium: controller = controllerMediumImage; break;
-    case BatteryFull: controller = controllerFullImage; break;
+    case BatteryEmpty: s.controller = blinkOn ? controllerEmptyImage : nullptr; break;
+    case BatteryLow: s.controller = controllerLowImage; break;
+    case BatteryMedium: s.controller = controllerMediumImage; break;
+    case BatteryFull: s.controller = controllerFullImage; break;
     default: break;  // none, wired, or a value we do not know
     }
-    drawImage(controller, 274, 112);
+    s.clock = info->clockText();
+    return s;
 }
 
-void MainPage::drawClock(const Frame& frame) {
-    SolidBrush white(Color(0xFFFFFFFF));
-    std::wstring text = application->getSystemInfo()->clockText();
-    graphics->DrawString(text.c_str(), -1, &frame.font20, RectF(160, 225, 0, 0), &frame.centred, &white);
+void MainPage::makeBase() {
+    // Drawn once by GDI+ itself: background, the frame multiplied in, labels.
+    auto image = [this](Gdiplus::Bitmap* bitmap) {
+        if (bitmap)
+            graphics->DrawImage(bitmap, 0, 0, static_cast<INT>(bitmap->GetWidth()),
+                                static_cast<INT>(bitmap->GetHeight()));
+    };
+    image(backgroundImage);
+    if (frameImage) Tiravo::blendImages(surface.get(), frameImage, Tiravo::Multiply);
+    image(labelsImage);
+    Tiravo::readPicture(surface.get(), base);
+    baseMade = true;
+}
+
+void MainPage::render(const Scene& s) {
+    if (!baseMade) makeBase();
+    work = base;
+    const Tools& t = *tools;
+
+    if (s.unreadMail > 0) {
+        drawImage(mailImage, 235, 155);
+        drawText(mailText, L"x" + std::to_wstring(s.unreadMail), 0xFF005DAF, t.font24, 270, 154, &t.topLeft);
+    }
+
+    drawGraph(4, s.cpuLevel, s.ramBar, cpuHistory, 0x64FF0000, 0xC8FF3C00, 0x96FF0000, cpuCaption, L"CPU",
+              0xFF00C8C8);
+    if (!s.coreTemp) {
+        // The last readings stay in the record but are stale.
+        drawText(cpuLine, L"Start CoreTemp!", 0xFF00C8C8, t.font15, 4, 6, nullptr);
+    } else {
+        drawText(cpuLine, s.cpuName, 0xFF00C8C8, t.font15, 4, 6, nullptr);
+        drawText(cpuSpeedText, s.cpuSpeed, 0xFF00C8C8, t.font15, 4, 26, nullptr);
+        drawText(voltage, s.voltage, 0xFF00C8C8, t.font15, 4, 46, nullptr);
+        drawText(cpuTemperature, s.cpuTemperature, 0xFF00C8C8, t.font20, 205, 106, &t.bottomRight);
+    }
+
+    if (!s.hasGpu) {
+        drawText(gpuLine, L"No supported discreet GPU\nfound", 0xFFC8C850, t.font15, 4, 113, nullptr);
+    } else {
+        if (s.gpuGraph)
+            drawGraph(109, s.gpuLevel, s.vramBar, gpuHistory, 0x64006FF0, 0xC8008BC1, 0x96006FF0, gpuCaption, L"GPU",
+                      0xFF32C864);
+        drawText(gpuLine, s.gpuName, 0xFF32C864, t.font15, 4, 113, nullptr);
+        if (s.gpuClockShown) drawText(gpuClock, s.gpuClock, 0xFF32C864, t.font15, 4, 133, nullptr);
+        if (s.gpuTemperatureShown)
+            drawText(gpuTemperature, s.gpuTemperature, 0xFF32C864, t.font20, 205, 210, &t.bottomRight);
+        if (s.gpuErrors)
+            drawText(gpuErrors, L"Errors fetching some data\nfrom GPU", 0xFFC8C850, t.font15, 6, 150, nullptr);
+    }
+
+    if (s.selected == 1 || s.selected == 2) {
+        Tiravo::fillRect(work, s.selected == 1 ? 277 : 297, 1, 22, 105, 0xC800FFFF);
+        drawText(number, s.number, 0xC8225D80, t.font24, 253, 48, &t.centred);
+    } else {
+        drawText(number, s.number, 0xFF000000, t.font24, 253, 48, &t.centred);
+    }
+
+    Tiravo::fillRect(work, 280, 104 - s.left, 17, s.left, 0xC8225D80);
+    Tiravo::fillRect(work, 300, 104 - s.right, 17, s.right, 0xC8225D80);
+    drawImage(s.mic, 232, 112);
+    drawImage(s.speaker, 256, 112);
+    drawImage(s.controller, 274, 112);
+
+    drawText(clock, s.clock, 0xFFFFFFFF, t.font20, 160, 225, &t.centred);
+    Tiravo::writePicture(surface.get(), work);
+}
+
+void MainPage::drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font, float x,
+                        float y, const Gdiplus::StringFormat* format) {
+    // What GDI+ covers depends on the string alone, not on what lies below.
+    if (!slot.recorded || slot.text != text || slot.argb != argb) {
+        slot.coverage = recorder->record([&](Gdiplus::Graphics& g) {
+            SolidBrush brush{Color(argb)};
+            g.DrawString(text.c_str(), -1, &font, RectF(x, y, 0, 0), format, &brush);
+        });
+        slot.text = text;
+        slot.argb = argb;
+        slot.recorded = true;
+    }
+    Tiravo::blend(work, slot.coverage, argb & 0xFFFFFF);
+}
+
+void MainPage::drawGraph(int32_t y, int32_t value, int32_t barValue, const std::list<int32_t>& history,
+                         uint32_t level, uint32_t bar, uint32_t pen, Text& caption, const wchar_t* captionText,
+                         uint32_t captionColour) {
+    const int32_t x = 4;
+    Tiravo::fillRect(work, x, y + 100 - value, graphWidth, value, level);
+    Tiravo::fillRect(work, x + graphWidth + graphGap, y + 100 - barValue, barWidth, barValue, bar);
+    int32_t column = x + graphWidth - 1;
+    for (int32_t v : history) {
+        if (v != 0) {
+            // Each line length is learnt once from GDI+, at the newest column.
+            auto [line, fresh] = columns.try_emplace((static_cast<int64_t>(y) << 32) | static_cast<uint32_t>(v));
+            if (fresh) {
+                const int32_t c = x + graphWidth - 1;
+                line->second = recorder->record([&](Gdiplus::Graphics& g) {
+                    Gdiplus::Pen linePen(Color(pen), 1.0f);
+                    g.DrawLine(&linePen, c, y + 99, c, y + 99 - v);
+                });
+                line->second.left -= c;
+            }
+            Tiravo::blend(work, line->second, pen & 0xFFFFFF, column, 0);
+        } else {
+            // A zero-length line may draw nothing; a zero still shows as the
+            // column's bottom pixel.
+            Tiravo::fillRect(work, column, y + 99, 1, 1, pen);
+        }
+        --column;
+    }
+    drawText(caption, captionText, captionColour, tools->font15, x + 2.0f, y + 85 - 4.0f, nullptr);
+}
+
+void MainPage::drawImage(Gdiplus::Bitmap* image, int x, int y) {
+    if (!image) return;
+    const int w = static_cast<int>(image->GetWidth()), h = static_cast<int>(image->GetHeight());
+    // Pixel size, whatever resolution the image carries.
+    auto gdiDraw = [&](Gdiplus::Graphics& g) { g.DrawImage(image, x, y, w, h); };
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + w, Tiravo::LcdWidth), bottom = std::min(y + h, Tiravo::LcdHeight);
+    if (right <= left || bottom <= top) return;
+    const size_t rowBytes = static_cast<size_t>(right - left) * 4;
+    bool overBase = true;
+    for (int r = top; r < bottom && overBase; ++r)
+        overBase = std::memcmp(work.row(r) + left, base.row(r) + left, rowBytes) == 0;
+    if (!overBase) {
+        // Something drawn earlier lies below: let GDI+ blend it.
+        recorder->drawOver(work, gdiDraw);
+        return;
+    }
+    auto [entry, fresh] = patches.try_emplace(image);
+    Patch& patch = entry->second;
+    if (fresh || patch.x != left || patch.y != top) {
+        Tiravo::Picture over = base;
+        recorder->drawOver(over, gdiDraw);
+        patch = Patch{left, top, right - left, bottom - top, {}};
+        for (int r = top; r < bottom; ++r)
+            patch.pixels.insert(patch.pixels.end(), over.row(r) + left, over.row(r) + right);
+    }
+    for (int r = 0; r < patch.height; ++r)
+        std::memcpy(work.row(top + r) + left, patch.pixels.data() + static_cast<size_t>(r) * patch.width, rowBytes);
 }

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "Page.h"
+#include "Raster.h"
 
 #include <cstdint>
 #include <list>
+#include <map>
+#include <memory>
+#include <string>
 
 class Pendravine;
 struct SystemStats;
 
-// The statistics page: every figure of the collector's record, redrawn each
-// frame, and the volume, microphone, screenshot and quiet-mode buttons.
+// The statistics page: every figure of the collector's record, and the
+// volume, microphone, screenshot and quiet-mode buttons. The picture is
+// redrawn only when something it shows has changed, in pixel memory over a
+// cached background, with each text's coverage kept until its string changes.
 class MainPage : public Tiravo::Page {
 public:
     MainPage(Pendravine* application, Tiravo::Page* next);
@@ -27,16 +33,40 @@ public:
     const std::list<int32_t>& getGpuHistory() const { return gpuHistory; }
 
 private:
-    struct Frame;
+    struct Tools;
+    struct Scene;
+    struct Text {
+        std::wstring text;
+        uint32_t argb = 0;
+        bool recorded = false;
+        Tiravo::Coverage coverage;
+    };
+    struct Patch {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+    };
 
-    void drawBackground();
-    void drawMail(const Frame& frame, const SystemStats& stats);
-    void drawProcessorPanel(Tiravo::Canvas* canvas, const Frame& frame, const SystemStats& stats, bool push);
-    void drawGraphicsPanel(Tiravo::Canvas* canvas, const Frame& frame, const SystemStats& stats, bool push);
-    bool drawAudioControls(const Frame& frame, const Tiravo::ButtonState& buttons);
-    void drawBarsAndIcons(const SystemStats& stats);
-    void drawClock(const Frame& frame);
+    Scene gather(const Tiravo::ButtonState& buttons, bool push, bool& screenshot);
+    void render(const Scene& scene);
+    void makeBase();
+    void drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font, float x, float y,
+                  const Gdiplus::StringFormat* format);
+    void drawGraph(int32_t y, int32_t value, int32_t barValue, const std::list<int32_t>& history, uint32_t level,
+                   uint32_t bar, uint32_t pen, Text& caption, const wchar_t* captionText, uint32_t captionColour);
     void drawImage(Gdiplus::Bitmap* image, int x, int y);
+
+    std::unique_ptr<Tools> tools;
+    std::unique_ptr<Tiravo::Recorder> recorder;
+    std::unique_ptr<Scene> shown;  // what the surface holds; null before the first picture
+    bool shownQuiet = false;
+    Tiravo::Picture base;  // background times frame, labels over it
+    bool baseMade = false;
+    Tiravo::Picture work;
+    uint64_t cpuSamples = 0, gpuSamples = 0;
+    std::map<Gdiplus::Bitmap*, Patch> patches;  // images over the bare background
+    std::map<int64_t, Tiravo::Coverage> columns;  // history lines by graph top and height
+    Text mailText, cpuCaption, gpuCaption, cpuLine, cpuSpeedText, voltage, cpuTemperature, gpuLine, gpuClock,
+        gpuTemperature, gpuErrors, number, clock;
 
     std::list<int32_t> cpuHistory;
     std::list<int32_t> gpuHistory;

@@ -1,44 +1,79 @@
 #include "MenuDrawing.h"
 
+#include "Canvas.h"
+
 namespace menu {
 
 int32_t rowTop(size_t row) { return row == 0 ? 36 : 40 + 29 * static_cast<int32_t>(row); }
 
-void draw(Gdiplus::Graphics& target, Gdiplus::Bitmap* background, Arrow arrow, const wchar_t* title,
-          const std::vector<std::wstring>& rows, int32_t selected, int32_t marked) {
+Painter::Painter(Arrow arrow, std::wstring title)
+    : arrow(arrow),
+      title(std::move(title)),
+      arial(std::make_unique<Gdiplus::FontFamily>(L"Arial")),
+      font(std::make_unique<Gdiplus::Font>(arial.get(), 20, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel)),
+      rowFormat(std::make_unique<Gdiplus::StringFormat>()),
+      recorder(std::make_unique<Tiravo::Recorder>()) {
+    rowFormat->SetAlignment(Gdiplus::StringAlignmentNear);
+    rowFormat->SetLineAlignment(Gdiplus::StringAlignmentCenter);
+}
+
+Painter::~Painter() = default;
+
+bool Painter::draw(Gdiplus::Bitmap* surface, Gdiplus::Graphics& graphics, Gdiplus::Bitmap* background,
+                   const std::vector<std::wstring>& rows, int32_t selected, int32_t marked) {
     using namespace Gdiplus;
-    if (background)
-        target.DrawImage(background, 0, 0, static_cast<INT>(background->GetWidth()),
-                         static_cast<INT>(background->GetHeight()));
+    if (drawnOnce && rows == shownRows && selected == shownSelected && marked == shownMarked) return false;
 
-    SolidBrush white(Color(0xFFFFFFFF));
-    const PointF left[3] = {PointF(24, 10), PointF(24, 26), PointF(9, 18)};
-    const PointF right[3] = {PointF(295, 10), PointF(310, 18), PointF(295, 26)};
-    target.FillPolygon(&white, arrow == Arrow::Left ? left : right, 3, FillModeAlternate);
+    if (!headMade) {
+        // Without a background the surface keeps what it had below the rest.
+        if (background)
+            graphics.DrawImage(background, 0, 0, static_cast<INT>(background->GetWidth()),
+                               static_cast<INT>(background->GetHeight()));
+        SolidBrush white(Color(0xFFFFFFFF));
+        const PointF left[3] = {PointF(24, 10), PointF(24, 26), PointF(9, 18)};
+        const PointF right[3] = {PointF(295, 10), PointF(310, 18), PointF(295, 26)};
+        graphics.FillPolygon(&white, arrow == Arrow::Left ? left : right, 3, FillModeAlternate);
+        StringFormat centred;
+        centred.SetAlignment(StringAlignmentCenter);
+        centred.SetLineAlignment(StringAlignmentCenter);
+        graphics.DrawString(title.c_str(), -1, font.get(), RectF(160, 18, 0, 0), &centred, &white);
+        Tiravo::readPicture(surface, head);
+        headMade = background != nullptr;
+        if (!headMade) {
+            // Nothing fixed to keep: every picture lies over the last one.
+            work = head;
+        }
+    }
+    if (headMade) work = head;
 
-    FontFamily arial(L"Arial");
-    Font font(&arial, 20, FontStyleRegular, UnitPixel);
-    StringFormat centred;
-    centred.SetAlignment(StringAlignmentCenter);
-    centred.SetLineAlignment(StringAlignmentCenter);
-    target.DrawString(title, -1, &font, RectF(160, 18, 0, 0), &centred, &white);
-
-    StringFormat rowFormat;
-    rowFormat.SetAlignment(StringAlignmentNear);
-    rowFormat.SetLineAlignment(StringAlignmentCenter);
-    SolidBrush teal(Color(0xC8008080));
-    SolidBrush cursor(Color(0x3280FFFF));
     for (size_t i = 0; i < rows.size(); ++i) {
         int32_t top = rowTop(i);
         // Below the picture: nothing of the row shows (there is no scrolling).
-        if (top >= 240) break;
+        if (top >= Tiravo::LcdHeight) break;
         const int32_t row = static_cast<int32_t>(i);
         if (row == marked)
-            target.FillRectangle(&teal, 4, top, 312, 29);
+            Tiravo::fillRect(work, 4, top, 312, 29, 0xC8008080);
         else if (row == selected)
-            target.FillRectangle(&cursor, 4, top, 312, 29);
-        target.DrawString(rows[i].c_str(), -1, &font, RectF(5, top + 14.5f, 0, 0), &rowFormat, &white);
+            Tiravo::fillRect(work, 4, top, 312, 29, 0x3280FFFF);
+        if (rowTexts.size() <= i) rowTexts.resize(i + 1);
+        Row& text = rowTexts[i];
+        if (!text.recorded || text.text != rows[i]) {
+            text.text = rows[i];
+            text.recorded = true;
+            text.coverage = recorder->record([&](Graphics& g) {
+                SolidBrush white(Color(0xFFFFFFFF));
+                g.DrawString(rows[i].c_str(), -1, font.get(), RectF(5, top + 14.5f, 0, 0), rowFormat.get(), &white);
+            });
+        }
+        Tiravo::blend(work, text.coverage, 0xFFFFFF);
     }
+    Tiravo::writePicture(surface, work);
+
+    drawnOnce = headMade;
+    shownRows = rows;
+    shownSelected = selected;
+    shownMarked = marked;
+    return true;
 }
 
 }  // namespace menu

@@ -2,7 +2,10 @@
 // The look both menu pages share: the grey background, an arrow to the next
 // page, a centred title and rows of 29 pixels under the title bar.
 
+#include "Raster.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,46 @@ constexpr uint64_t backgroundId = 304;
 enum class Arrow { Left, Right };
 
 // Top of a row: the first starts at the title bar's lower edge (36), the
-// others follow at 40 + 29 i, so rows 0 and 1 overlap by four pixels.
+// others follow at 40 + 29 i.
 int32_t rowTop(size_t row);
 
-// The selected row is light cyan unless it is the marked one, which is teal
-// (the audio device in use); -1 marks none.
-void draw(Gdiplus::Graphics& target, Gdiplus::Bitmap* background, Arrow arrow, const wchar_t* title,
-          const std::vector<std::wstring>& rows, int32_t selected, int32_t marked);
+// Draws a menu page on its surface. The picture depends only on the rows,
+// the cursor and the mark, so it is drawn again only when one of them
+// changed: background, arrow and title once by GDI+, the rows in pixel
+// memory with each row text's coverage kept until the text changes.
+class Painter {
+public:
+    Painter(Arrow arrow, std::wstring title);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+
+    // The selected row is light cyan unless it is the marked one, which is
+    // teal (the audio device in use); -1 marks none. True when it drew.
+    bool draw(Gdiplus::Bitmap* surface, Gdiplus::Graphics& graphics, Gdiplus::Bitmap* background,
+              const std::vector<std::wstring>& rows, int32_t selected, int32_t marked);
+
+private:
+    struct Row {
+        std::wstring text;
+        bool recorded = false;
+        Tiravo::Coverage coverage;
+    };
+
+    Arrow arrow;
+    std::wstring title;
+    std::unique_ptr<Gdiplus::FontFamily> arial;
+    std::unique_ptr<Gdiplus::Font> font;
+    std::unique_ptr<Gdiplus::StringFormat> rowFormat;
+    std::unique_ptr<Tiravo::Recorder> recorder;
+    Tiravo::Picture head;  // background, arrow and title
+    bool headMade = false;
+    Tiravo::Picture work;
+    std::vector<Row> rowTexts;
+
+    bool drawnOnce = false;
+    std::vector<std::wstring> shownRows;
+    int32_t shownSelected = 0, shownMarked = 0;
+};
 
 }  // namespace menu

@@ -12,7 +12,9 @@ enum Row : int32_t { About = 0, Settings = 1, ExitApplet = 2 };
 }  // namespace
 
 OptionsPage::OptionsPage(Pendravine* application)
-    : Tiravo::Page(L"options", application), items{L"About", L"Settings", L"Exit Applet"}, application(application) {}
+    : Tiravo::Page(L"options", application), items{L"About", L"Settings", L"Exit Applet"}, application(application) {
+    countChanges();
+}
 
 void OptionsPage::loadResources(Tiravo::Canvas* canvas) { background = canvas->loadImage(menu::backgroundId, false); }
 
@@ -45,5 +47,5 @@ void OptionsPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) {
         application->switchPage(application->getMainPage(), Tiravo::SlideFromTop);
         return;
     }
-    menu::draw(*graphics, background, menu::Arrow::Left, L"Options", items, selectedIndex, -1);
+    if (painter.draw(surface.get(), *graphics, background, items, selectedIndex, -1)) surfaceChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuDrawing.h"
 #include "Page.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ private:
     int32_t selectedIndex = 0;
     std::vector<std::wstring> items;
     Gdiplus::Bitmap* background = nullptr;
+    menu::Painter painter{menu::Arrow::Left, L"Options"};
     Pendravine* application;
     bool exitRequested = false;
 };

@@ -3,10 +3,14 @@
 #   tools/bench.sh [frame|page|cpu|stats|gpu ...] [--preview]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
-# page:  one statistics-page frame of the real application (draw, compose,
-#        export; and the update), statistics and quiet;
+# page:  the frames of a scripted minute (collection cycles every 300 ms, a
+#        menu round trip, quiet mode, a screenshot) made by the straightforward
+#        reference drawing and by the program side by side: mean, median, p99
+#        and their ratio; then private bytes and GDI/USER objects after 1,000
+#        and 100,000 frames of the program (simulated clock, as fast as it runs);
 # cpu:   the applet's CPU share over 60 s (PENDRAVINE_CPU_SECONDS) in LCD mode
-#        through the emulator, read from /proc after 5 s of warming up;
+#        through the emulator, read from /proc after 5 s of warming up, and
+#        its time from process start to the first picture handed to the LCD;
 # soak:  100,000 frames of the real application on every page (fake clock, as
 #        fast as it runs); resources at frame 1,000 and at the end;
 # stats: one collection cycle of the statistics collector and the clock text;
@@ -43,8 +47,20 @@ cpu_share() {
   hz=$(getconf CLK_TCK)
   use_lcd
   export LCDEMU_MODE=script
+  local log
+  log=$(mktemp)
+  export LCDEMU_LOG
+  LCDEMU_LOG=$(pendravine_winpath "$log")
   wine "$PENDRAVINE_BUILD/bin/Pendravine.exe" >/dev/null 2>&1 &
   local launcher=$!
+  for _ in $(seq 50); do
+    pid=$(pgrep -n -f 'Pendravine.exe' || true)
+    [ -n "$pid" ] && break
+    sleep 0.1
+  done
+  local started=""
+  [ -n "$pid" ] && started=$(awk -v boot="$(awk '/^btime/ {print $2}' /proc/stat)" -v hz="$hz" \
+    '{ printf "%.3f", boot + $22 / hz }' "/proc/$pid/stat")
   sleep 5
   pid=$(pgrep -n -f 'Pendravine.exe' || true)
   server=$(pgrep -n -x wineserver || true)
@@ -54,6 +70,17 @@ cpu_share() {
   t1=$(cpu_ticks "$pid"); s1=$(cpu_ticks "${server:-0}")
   kill "$pid" 2>/dev/null || true
   wait "$launcher" 2>/dev/null || true
+  unset LCDEMU_LOG
+  # Log times are milliseconds since 1601; the process start is Linux's.
+  awk -v started="$started" '
+    / init / && !init { init = $1 }
+    / setBackground / { picture = $1; exit }
+    END {
+      if (!picture || started == "") { print "first picture: not seen"; exit }
+      unix = picture / 1000 - 11644473600
+      printf "first picture on the LCD: %.0f ms after the process started (%.0f ms after the LCD was opened)\n",
+        (unix - started) * 1000, picture - init }' "$log"
+  rm -f "$log"
   awk -v a="$t0" -v b="$t1" -v c="$s0" -v d="$s1" -v hz="$hz" -v s="$seconds" 'BEGIN {
     printf "applet, LCD mode, %d s: %.2f %% of one core (wineserver %.2f %%)\n", s, (b-a)/hz/s*100, (d-c)/hz/s*100 }'
 }

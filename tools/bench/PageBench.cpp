@@ -1,26 +1,38 @@
-// What a statistics-page frame costs in the real application: the page's
-// update (the collector's tick), then draw, compose and export as the frame
-// loop runs them. Simulated time moves 66 ms a frame, so a collection cycle
-// falls every fifth frame or so. Prints median and p99 in milliseconds.
+// The statistics page and the menus over one scripted sequence, side by side:
+// the straightforward drawing (the reference) and the program's own frame,
+// in the same process over the same collector and record states. Then the
+// program alone as fast as it runs, for growth of memory and objects.
+//
+// Simulated time: 15 frames a second (16 ms frames during a slide), a
+// collection cycle every 300 ms whose figures the script sets, a menu round
+// trip, quiet mode on and off, a screenshot.
 #include "App.h"
 #include "BenchClock.h"
 #include "Canvas.h"
 #include "Clock.h"
 #include "MainPage.h"
 #include "Pendravine.h"
+#include "Reference.h"
+#include "SystemInfo.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <map>
+#include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
 
-class FrameClock : public Tiravo::Clock {
+class SimulatedClock : public Tiravo::Clock {
 public:
     int64_t nowMs() override { return now; }
     void sleepMs(int64_t ms) override { now += ms; }
+    int64_t wallSeconds() override { return 1'710'688'029 + now / 1000; }
     int64_t now = 1'000'000;
 };
 
@@ -31,45 +43,165 @@ double percentile(std::vector<double> values, double share) {
     return values[at];
 }
 
-void report(const char* what, const std::vector<double>& times) {
-    std::printf("%-44s median %7.3f ms   p99 %7.3f ms   (%zu frames)\n", what, percentile(times, 0.5),
-                percentile(times, 0.99), times.size());
+double mean(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
+void row(const char* what, const std::vector<double>& reference, const std::vector<double>& program) {
+    std::printf("%-28s %5zu  %8.3f %8.3f %8.3f   %8.3f %8.3f %8.3f   %7.3f\n", what, program.size(), mean(reference),
+                percentile(reference, 0.5), percentile(reference, 0.99), mean(program), percentile(program, 0.5),
+                percentile(program, 0.99), mean(reference) > 0 ? mean(program) / mean(reference) : 0.0);
+}
+
+// The scripted figures of collection cycle n.
+void setRecord(SystemStats& s, int n) {
+    s.cpuLoad = static_cast<int32_t>(50 + 45 * std::sin(n * 0.21));
+    s.ramUsage = 40 + (n / 20) % 30;
+    s.coreTempRunning = true;
+    s.cpuName = L"Intel(R) Core(TM) i7-9700K CPU @ 3.60GHz";
+    s.cpuSpeed = (n / 10) % 2 ? L"3600.00MHz (100.00 x 36.00)" : L"4700.00MHz (100.00 x 47.00)";
+    s.cpuVid = 1.2f + 0.01f * static_cast<float>((n / 7) % 5);
+    s.cpuTemp = 45 + (n / 5) % 20;
+    s.isFahrenheit = false;
+    s.hasGpu = true;
+    s.gpuName = L"NVIDIA GeForce RTX 2070";
+    s.gpu = GpuStats{static_cast<uint32_t>(30 + 30 * std::cos(n * 0.13)), static_cast<uint32_t>(55 + (n / 8) % 10),
+                     static_cast<uint32_t>(35 + (n / 15) % 20), static_cast<uint32_t>(1'500'000 + ((n / 4) % 3) * 15'000),
+                     true, true, true, true};
+    s.unreadMail = (n / 100) % 3;
+    s.controllerBattery = BatteryEmpty;  // the blinking icon
+}
+
+Tiravo::ButtonState scriptButtons(int frame) {
+    Tiravo::ButtonState b{};
+    switch (frame) {
+    case 150: b.menu = 1; break;     // to the device list
+    case 180: b.right = 1; break;    // to the options
+    case 200: b.down = 1; break;
+    case 220: b.left = 1; break;     // back to the device list
+    case 250: b.menu = 1; break;     // home
+    case 400: b.ok = 1; break;       // quiet
+    case 500: b.ok = 1; break;       // statistics again
+    case 600: b.down = 1; break;     // screenshot
+    default: break;
+    }
+    return b;
+}
+
+struct Usage {
+    SIZE_T privateBytes;
+    DWORD gdi, user;
+    long long linuxAnonKb;  // under Wine: the process's anonymous memory, -1 elsewhere
+};
+
+// Under Wine the Linux side of the process shows through drive Z:.
+long long linuxAnonKb() {
+    FILE* status = _wfopen(L"Z:\\proc\\self\\status", L"r");
+    if (!status) return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "RssAnon: %lld", &kb) == 1) break;
+    std::fclose(status);
+    return kb;
+}
+
+Usage usage() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    // PagefileUsage is the process's private commit.
+    return {counters.PagefileUsage, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
+            GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), linuxAnonKb()};
+}
+
+void sideBySide(SimulatedClock& clock) {
+    const int frameCount = 900;  // about a minute
+    Pendravine app(GetModuleHandleW(nullptr));
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+        app.findPage(name)->loadResources(app.getCanvas());
+    reference::Applet reference(&app);
+    SystemInfo* info = app.getSystemInfo();
+
+    std::vector<double> refAll, progAll, refSlide, progSlide, refStill, progStill, cycles;
+    int64_t nextCycle = clock.now;
+    int cycle = 0;
+    bool sawChange = false;
+    for (int frame = 0; frame < frameCount; ++frame) {
+        if (clock.now >= nextCycle) {
+            double start = timing::nowMs();
+            info->tick();
+            cycles.push_back(timing::nowMs() - start);
+            setRecord(info->stats, cycle++);
+            info->updated = true;
+            nextCycle += 300;
+            sawChange = true;
+        }
+        Tiravo::ButtonState buttons = scriptButtons(frame);
+        bool slide = app.isTransitioning() || buttons.menu || buttons.left || buttons.right;
+        bool updated = info->updated;
+
+        double start = timing::nowMs();
+        app.runFrame(&buttons);
+        double between = timing::nowMs();
+        info->updated = updated;
+        reference.frame(buttons, false);
+        double end = timing::nowMs();
+
+        double program = between - start, straight = end - between;
+        progAll.push_back(program);
+        refAll.push_back(straight);
+        (slide ? progSlide : progStill).push_back(program);
+        (slide ? refSlide : refStill).push_back(straight);
+        (void)sawChange;
+        clock.now += app.isTransitioning() ? 16 : 66;
+    }
+    std::printf("scripted sequence: %d frames, %d collection cycles (their cost, the same for both, not counted: "
+                "median %.3f ms)\n", frameCount, cycle, percentile(cycles, 0.5));
+    std::printf("%-28s %5s  %8s %8s %8s   %8s %8s %8s   %7s\n", "ms per frame", "n", "ref mean", "median", "p99",
+                "prog mean", "median", "p99", "ratio");
+    row("every frame", refAll, progAll);
+    row("slide frames", refSlide, progSlide);
+    row("other frames", refStill, progStill);
+}
+
+void growth(SimulatedClock& clock) {
+    Pendravine app(GetModuleHandleW(nullptr));
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+        app.findPage(name)->loadResources(app.getCanvas());
+    std::map<int, Usage> seen;
+    double start = timing::nowMs();
+    for (int frame = 1; frame <= 100'000; ++frame) {
+        // A menu round trip every 5,000 frames; the collector runs as it does.
+        Tiravo::ButtonState b{};
+        int phase = frame % 5000;
+        if (phase == 100 || phase == 140) b.menu = 1;
+        app.runFrame(&b);
+        clock.now += app.isTransitioning() ? 16 : 66;
+        if (frame == 1000 || frame == 100'000) seen[frame] = usage();
+    }
+    double took = timing::nowMs() - start;
+    for (auto& [frame, u] : seen)
+        std::printf("after %6d frames: private bytes %zu, GDI objects %lu, USER objects %lu, Linux RssAnon %lld kB\n",
+                    frame, static_cast<size_t>(u.privateBytes), u.gdi, u.user, u.linuxAnonKb);
+    const Usage& a = seen[1000];
+    const Usage& b = seen[100'000];
+    std::printf("growth: %+lld bytes (RssAnon %+lld kB), %+ld GDI, %+ld USER objects (%.1f s for 100,000 frames, "
+                "%.3f ms a frame)\n",
+                static_cast<long long>(b.privateBytes) - static_cast<long long>(a.privateBytes),
+                b.linuxAnonKb - a.linuxAnonKb,
+                static_cast<long>(b.gdi) - static_cast<long>(a.gdi), static_cast<long>(b.user) - static_cast<long>(a.user),
+                took / 1000.0, took / 100'000);
 }
 
 }  // namespace
 
-int main() {
-    const int frames = 1000;
-    FrameClock clock;
+int main(int argc, char** argv) {
+    SimulatedClock clock;
     Tiravo::setClock(&clock);
-    {
-        Pendravine app(GetModuleHandleW(nullptr));
-        Tiravo::Canvas* canvas = app.getCanvas();
-        Tiravo::Page* page = app.getMainPage();
-        page->loadResources(canvas);
-        Tiravo::ButtonState none{}, ok{};
-        ok.ok = 1;
-
-        for (bool quiet : {false, true}) {
-            if (quiet) page->draw(canvas, &ok);
-            std::vector<double> updates, paints;
-            for (int i = 0; i < frames; ++i) {
-                double start = timing::nowMs();
-                page->update(true, &none);
-                double drawn = timing::nowMs();
-                page->draw(canvas, &none);
-                canvas->compose(page->getSurface(), nullptr, 0.0f, 3);
-                auto pixels = canvas->toLcdPixels();
-                double end = timing::nowMs();
-                updates.push_back(drawn - start);
-                paints.push_back(end - drawn);
-                clock.now += 66;
-            }
-            std::printf("%s mode, %s:\n", app.isLcdMode() ? "LCD" : "preview", quiet ? "quiet" : "statistics");
-            report("  draw + compose + export", paints);
-            report("  update (blink, collector tick)", updates);
-        }
-    }
+    bool growthToo = !(argc > 1 && std::string(argv[1]) == "--no-growth");
+    sideBySide(clock);
+    if (growthToo) growth(clock);
     Tiravo::setClock(nullptr);
     return 0;
 }

@@ -1,0 +1,103 @@
+#include "Raster.h"
+
+#include "Canvas.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Tiravo {
+
+Picture::Picture() : width(LcdWidth), height(LcdHeight), pixels(static_cast<size_t>(LcdWidth) * LcdHeight) {}
+
+void fillRect(Picture& picture, int x, int y, int width, int height, uint32_t argb) {
+    if (width <= 0 || height <= 0) return;
+    int left = std::max(x, 0), top = std::max(y, 0);
+    int right = std::min(x + width, picture.width), bottom = std::min(y + height, picture.height);
+    const uint32_t rgb = argb & 0xFFFFFF, alpha = argb >> 24;
+    for (int r = top; r < bottom; ++r) {
+        uint32_t* row = picture.row(r);
+        for (int c = left; c < right; ++c) row[c] = blendOver(row[c], rgb, alpha);
+    }
+}
+
+void blend(Picture& picture, const Coverage& coverage, uint32_t rgb, int dx, int dy) {
+    for (int r = 0; r < coverage.height; ++r) {
+        int y = coverage.top + dy + r;
+        if (y < 0 || y >= picture.height) continue;
+        uint32_t* row = picture.row(y);
+        const uint8_t* alpha = coverage.alpha.data() + static_cast<size_t>(r) * coverage.width;
+        for (int c = 0; c < coverage.width; ++c) {
+            int x = coverage.left + dx + c;
+            if (alpha[c] && x >= 0 && x < picture.width) row[x] = blendOver(row[x], rgb, alpha[c]);
+        }
+    }
+}
+
+namespace {
+
+template <typename Copy>
+bool withBits(Gdiplus::Bitmap* bitmap, UINT mode, Copy copy) {
+    Gdiplus::Rect area(0, 0, LcdWidth, LcdHeight);
+    Gdiplus::BitmapData data{};
+    if (!bitmap || bitmap->LockBits(&area, mode, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) return false;
+    for (int y = 0; y < LcdHeight; ++y) copy(reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + y * data.Stride), y);
+    bitmap->UnlockBits(&data);
+    return true;
+}
+
+}  // namespace
+
+bool readPicture(Gdiplus::Bitmap* bitmap, Picture& picture) {
+    return withBits(bitmap, Gdiplus::ImageLockModeRead, [&](uint32_t* row, int y) {
+        std::memcpy(picture.row(y), row, LcdWidth * 4);
+    });
+}
+
+bool writePicture(Gdiplus::Bitmap* bitmap, const Picture& picture) {
+    return withBits(bitmap, Gdiplus::ImageLockModeWrite, [&](uint32_t* row, int y) {
+        std::memcpy(row, picture.row(y), LcdWidth * 4);
+    });
+}
+
+Recorder::Recorder()
+    : surface(new Gdiplus::Bitmap(LcdWidth, LcdHeight, PixelFormat32bppPARGB)),
+      graphics(new Gdiplus::Graphics(surface)) {
+    applyRenderingSettings(*graphics);
+}
+
+Recorder::~Recorder() {
+    delete graphics;
+    delete surface;
+}
+
+void Recorder::clear() {
+    withBits(surface, Gdiplus::ImageLockModeWrite, [](uint32_t* row, int) { std::memset(row, 0, LcdWidth * 4); });
+}
+
+Coverage Recorder::coverage() {
+    Picture drawn;
+    readPicture(surface, drawn);
+    int left = LcdWidth, top = LcdHeight, right = -1, bottom = -1;
+    for (int y = 0; y < LcdHeight; ++y) {
+        const uint32_t* row = drawn.row(y);
+        for (int x = 0; x < LcdWidth; ++x)
+            if (row[x] >> 24) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    }
+    Coverage c;
+    if (right < 0) return c;
+    c.left = left;
+    c.top = top;
+    c.width = right - left + 1;
+    c.height = bottom - top + 1;
+    c.alpha.resize(static_cast<size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x) c.alpha[static_cast<size_t>(y) * c.width + x] = drawn.row(top + y)[left + x] >> 24;
+    return c;
+}
+
+}  // namespace Tiravo

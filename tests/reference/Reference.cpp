@@ -1,0 +1,482 @@
+#include "Reference.h"
+
+#include "Canvas.h"
+#include "FigureText.h"
+#include "Graph.h"
+#include "Pendravine.h"
+#include "ScopedWin.h"
+#include "SysException.h"
+#include "SystemInfo.h"
+#include "Transition.h"
+
+#include <atomic>
+
+using Gdiplus::Color;
+using Gdiplus::PointF;
+using Gdiplus::RectF;
+using Gdiplus::SolidBrush;
+
+namespace reference {
+
+class Page {
+public:
+    Page(std::wstring name, Applet* owner)
+        : name(std::move(name)),
+          owner(owner),
+          surface(std::make_unique<Gdiplus::Bitmap>(Tiravo::LcdWidth, Tiravo::LcdHeight, PixelFormat32bppPARGB)),
+          graphics(std::make_unique<Gdiplus::Graphics>(surface.get())) {
+        Tiravo::applyRenderingSettings(*graphics);
+    }
+    virtual ~Page() = default;
+    virtual void loadResources(Tiravo::Canvas* canvas) = 0;
+    virtual void onActivate() {}
+    virtual bool update() { return true; }
+    virtual void draw(const Tiravo::ButtonState* buttons) = 0;
+
+    std::wstring name;
+    Applet* owner;
+    std::unique_ptr<Gdiplus::Bitmap> surface;
+    std::unique_ptr<Gdiplus::Graphics> graphics;
+};
+
+namespace {
+
+constexpr auto relaxed = std::memory_order_relaxed;
+
+void drawHistoryGraph(Gdiplus::Graphics& target, const std::wstring& caption, const Gdiplus::Brush& captionBrush,
+                      int32_t value, std::list<int32_t>& history, const Gdiplus::Brush& levelBrush,
+                      const Gdiplus::Brush& barBrush, const Gdiplus::Pen& pen, int32_t x, int32_t y, int32_t width,
+                      int32_t gap, int32_t barWidth, int32_t barValue, bool push) {
+    target.FillRectangle(&levelBrush, x, y + 100 - value, width, value);
+    target.FillRectangle(&barBrush, x + width + gap, y + 100 - barValue, barWidth, barValue);
+    if (push) history.push_front(value);
+    if (static_cast<int64_t>(history.size()) > width) history.pop_back();
+
+    int32_t column = x + width - 1;
+    std::unique_ptr<Gdiplus::SolidBrush> dot;
+    for (int32_t v : history) {
+        if (v != 0) {
+            target.DrawLine(&pen, column, y + 99, column, y + 99 - v);
+        } else {
+            if (!dot) {
+                Gdiplus::Color colour;
+                pen.GetColor(&colour);
+                dot = std::make_unique<Gdiplus::SolidBrush>(colour);
+            }
+            target.FillRectangle(dot.get(), column, y + 99, 1, 1);
+        }
+        --column;
+    }
+
+    Gdiplus::FontFamily family(L"Arial");
+    Gdiplus::Font font(&family, 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+    target.DrawString(caption.c_str(), -1, &font, Gdiplus::PointF(x + 2.0f, y + 85 - 4.0f), &captionBrush);
+}
+
+class MainPage : public Page {
+public:
+    explicit MainPage(Applet* owner) : Page(L"main", owner) {}
+
+    void loadResources(Tiravo::Canvas* canvas) override {
+        backgroundImage = canvas->loadImage(108, false);
+        mailImage = canvas->loadImage(104, false);
+        quietImage = canvas->loadImage(105, false);
+        frameImage = canvas->loadImage(107, false);
+        labelsImage = canvas->loadImage(106, true);
+        micImage = canvas->loadImage(130, true);
+        micMutedImage = canvas->loadImage(136, true);
+        speakerImage = canvas->loadImage(131, true);
+        speakerMutedImage = canvas->loadImage(137, true);
+        controllerFullImage = canvas->loadImage(133, true);
+        controllerMediumImage = canvas->loadImage(135, true);
+        controllerLowImage = canvas->loadImage(134, true);
+        controllerEmptyImage = canvas->loadImage(132, true);
+    }
+
+    bool update() override {
+        if (blinkCountdown > 0) {
+            --blinkCountdown;
+        } else {
+            blinkOn = !blinkOn;
+            blinkCountdown = blinkPeriod;
+        }
+        info()->tick();
+        return true;
+    }
+
+    void draw(const Tiravo::ButtonState* buttons) override {
+        if (buttons->menu) {
+            owner->switchPage(owner->findPage(L"Active Audio Device"), Tiravo::SlideFromBottom);
+            return;
+        }
+        Gdiplus::StringFormat centred, vertical, bottomRight, topLeft;
+        centred.SetAlignment(Gdiplus::StringAlignmentCenter);
+        centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        vertical.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        bottomRight.SetAlignment(Gdiplus::StringAlignmentFar);
+        bottomRight.SetLineAlignment(Gdiplus::StringAlignmentFar);
+        topLeft.SetAlignment(Gdiplus::StringAlignmentNear);
+        topLeft.SetLineAlignment(Gdiplus::StringAlignmentNear);
+        Gdiplus::FontFamily arial(L"Arial");
+        Gdiplus::Font font20(&arial, 20, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::Font font15(&arial, 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+
+        if (buttons->ok) quietMode = !quietMode;
+        SystemInfo* collector = info();
+        if (quietMode) {
+            drawImage(quietImage, 0, 0);
+        } else {
+            SystemStats& stats = collector->stats;
+            bool push = collector->updated;
+            // Background, frame and labels.
+            drawImage(backgroundImage, 0, 0);
+            if (frameImage) Tiravo::blendImages(surface.get(), frameImage, Tiravo::Multiply);
+            drawImage(labelsImage, 0, 0);
+            // Mail.
+            if (stats.unreadMail > 0) {
+                Gdiplus::Font font24(&arial, 24, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+                SolidBrush brush(Color(0xFF005DAF));
+                drawImage(mailImage, 235, 155);
+                std::wstring text = L"x" + std::to_wstring(stats.unreadMail);
+                graphics->DrawString(text.c_str(), -1, &font24, RectF(270, 154, 0, 0), &topLeft, &brush);
+            }
+            // Processor and memory.
+            {
+                SolidBrush level(Color(0x64FF0000)), text(Color(0xFF00C8C8)), memory(Color(0xC8FF3C00));
+                Gdiplus::Pen history(Color(0x96FF0000), 1.0f);
+                drawHistoryGraph(*graphics, L"CPU", text, panelPercent(stats.cpuLoad), cpuHistory, level, memory,
+                                 history, 4, 4, 201, 4, 18, panelPercent(stats.ramUsage), push);
+                if (!stats.coreTempRunning) {
+                    graphics->DrawString(L"Start CoreTemp!", -1, &font15, PointF(4, 6), &text);
+                } else {
+                    graphics->DrawString(stats.cpuName.c_str(), -1, &font15, PointF(4, 6), &text);
+                    graphics->DrawString(stats.cpuSpeed.c_str(), -1, &font15, PointF(4, 26), &text);
+                    graphics->DrawString(voltageText(stats.cpuVid).c_str(), -1, &font15, PointF(4, 46), &text);
+                    std::wstring temperature = cpuTemperatureText(stats.cpuTemp, stats.isFahrenheit);
+                    graphics->DrawString(temperature.c_str(), -1, &font20, RectF(205, 106, 0, 0), &bottomRight,
+                                         &text);
+                }
+            }
+            // Graphics card.
+            {
+                SolidBrush text(Color(0xFF32C864)), message(Color(0xFFC8C850));
+                if (!stats.hasGpu) {
+                    graphics->DrawString(L"No supported discreet GPU\nfound", -1, &font15, PointF(4, 113), &message);
+                } else {
+                    SolidBrush level(Color(0x64006FF0)), memory(Color(0xC8008BC1));
+                    Gdiplus::Pen history(Color(0x96006FF0), 1.0f);
+                    const GpuStats gpu = stats.gpu;
+                    if (gpu.hasLoad)
+                        drawHistoryGraph(*graphics, L"GPU", text, panelPercent(gpu.load), gpuHistory, level, memory,
+                                         history, 4, 109, 201, 4, 18, panelPercent(gpu.memoryUsed), push);
+                    graphics->DrawString(stats.gpuName.c_str(), -1, &font15, PointF(4, 113), &text);
+                    if (gpu.hasClock)
+                        graphics->DrawString(gpuClockText(gpu.clock).c_str(), -1, &font15, PointF(4, 133), &text);
+                    if (gpu.hasTemperature) {
+                        std::wstring temperature = gpuTemperatureText(gpu.temperature);
+                        graphics->DrawString(temperature.c_str(), -1, &font20, RectF(205, 210, 0, 0), &bottomRight,
+                                             &text);
+                    }
+                    if (!gpu.hasClock || !gpu.hasTemperature || !gpu.hasLoad || !gpu.hasMemoryUsed)
+                        graphics->DrawString(L"Errors fetching some data\nfrom GPU", -1, &font15, PointF(6, 150),
+                                             &message);
+                }
+            }
+            // Audio controls and the number.
+            bool screenshot = false;
+            {
+                Gdiplus::Font font24(&arial, 24, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+                if (buttons->left)
+                    selectedChannel = selectedChannel == 0 ? 2 : selectedChannel == 2 ? 1 : 0;
+                else if (buttons->right)
+                    selectedChannel = selectedChannel == 0 ? 1 : selectedChannel == 1 ? 2 : 0;
+                const RectF numberPoint(253, 48, 0, 0);
+                if (selectedChannel == 1 || selectedChannel == 2) {
+                    const int column = selectedChannel == 1 ? 277 : 297;
+                    std::atomic<int32_t>& volume = selectedChannel == 1 ? stats.volumeLeft : stats.volumeRight;
+                    SolidBrush highlight(Color(0xC800FFFF)), channel(Color(0xC8225D80));
+                    graphics->FillRectangle(&highlight, column, 1, 22, 105);
+                    if (owner->effects()) {
+                        if (buttons->upHeld)
+                            collector->setChannelVolume(selectedChannel - 1, volume.load(relaxed) + 2);
+                        else if (buttons->downHeld)
+                            collector->setChannelVolume(selectedChannel - 1, volume.load(relaxed) - 1);
+                    }
+                    std::wstring number = std::to_wstring(volume.load(relaxed));
+                    graphics->DrawString(number.c_str(), -1, &font24, numberPoint, &centred, &channel);
+                } else {
+                    SolidBrush black(Color(0xFF000000));
+                    std::wstring number = std::to_wstring(stats.volumeMaster.load(relaxed));
+                    graphics->DrawString(number.c_str(), -1, &font24, numberPoint, &centred, &black);
+                    if (buttons->up && owner->effects()) collector->toggleMicMute();
+                    screenshot = buttons->down != 0;
+                }
+            }
+            // Bars and icons.
+            {
+                SolidBrush channel(Color(0xC8225D80));
+                int32_t left = stats.volumeLeft.load(relaxed);
+                int32_t right = stats.volumeRight.load(relaxed);
+                graphics->FillRectangle(&channel, 280, 104 - left, 17, left);
+                graphics->FillRectangle(&channel, 300, 104 - right, 17, right);
+                drawImage(stats.micMuted.load(relaxed) ? micMutedImage : micImage, 232, 112);
+                drawImage(stats.muted.load(relaxed) ? speakerMutedImage : speakerImage, 256, 112);
+                Gdiplus::Bitmap* controller = nullptr;
+                switch (stats.controllerBattery) {
+                case BatteryEmpty: controller = blinkOn ? controllerEmptyImage : nullptr; break;
+                case BatteryLow: controller = controllerLowImage; break;
+                case BatteryMedium: controller = controllerMediumImage; break;
+                case BatteryFull: controller = controllerFullImage; break;
+                default: break;
+                }
+                drawImage(controller, 274, 112);
+            }
+            // Clock.
+            {
+                SolidBrush white(Color(0xFFFFFFFF));
+                std::wstring text = collector->clockText();
+                graphics->DrawString(text.c_str(), -1, &font20, RectF(160, 225, 0, 0), &centred, &white);
+            }
+            if (screenshot && owner->effects()) owner->saveScreenshot();
+        }
+        collector->updated = false;
+    }
+
+private:
+    SystemInfo* info() const { return owner->application()->getSystemInfo(); }
+    void drawImage(Gdiplus::Bitmap* image, int x, int y) {
+        if (image)
+            graphics->DrawImage(image, x, y, static_cast<INT>(image->GetWidth()),
+                                static_cast<INT>(image->GetHeight()));
+    }
+
+    std::list<int32_t> cpuHistory, gpuHistory;
+    int32_t selectedChannel = 0;
+    bool blinkOn = false;
+    int32_t blinkPeriod = 8, blinkCountdown = 8;
+    bool quietMode = false;
+    Gdiplus::Bitmap *backgroundImage = nullptr, *mailImage = nullptr, *quietImage = nullptr, *frameImage = nullptr,
+                    *labelsImage = nullptr, *micImage = nullptr, *micMutedImage = nullptr, *speakerImage = nullptr,
+                    *speakerMutedImage = nullptr, *controllerFullImage = nullptr, *controllerMediumImage = nullptr,
+                    *controllerLowImage = nullptr, *controllerEmptyImage = nullptr;
+};
+
+int32_t rowTop(size_t row) { return row == 0 ? 36 : 40 + 29 * static_cast<int32_t>(row); }
+
+void drawMenu(Gdiplus::Graphics& target, Gdiplus::Bitmap* background, bool leftArrow, const wchar_t* title,
+              const std::vector<std::wstring>& rows, int32_t selected, int32_t marked) {
+    using namespace Gdiplus;
+    if (background)
+        target.DrawImage(background, 0, 0, static_cast<INT>(background->GetWidth()),
+                         static_cast<INT>(background->GetHeight()));
+    SolidBrush white(Color(0xFFFFFFFF));
+    const PointF left[3] = {PointF(24, 10), PointF(24, 26), PointF(9, 18)};
+    const PointF right[3] = {PointF(295, 10), PointF(310, 18), PointF(295, 26)};
+    target.FillPolygon(&white, leftArrow ? left : right, 3, FillModeAlternate);
+    FontFamily arial(L"Arial");
+    Font font(&arial, 20, FontStyleRegular, UnitPixel);
+    StringFormat centred;
+    centred.SetAlignment(StringAlignmentCenter);
+    centred.SetLineAlignment(StringAlignmentCenter);
+    target.DrawString(title, -1, &font, RectF(160, 18, 0, 0), &centred, &white);
+    StringFormat rowFormat;
+    rowFormat.SetAlignment(StringAlignmentNear);
+    rowFormat.SetLineAlignment(StringAlignmentCenter);
+    SolidBrush teal(Color(0xC8008080));
+    SolidBrush cursor(Color(0x3280FFFF));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        int32_t top = rowTop(i);
+        const int32_t row = static_cast<int32_t>(i);
+        if (row == marked)
+            target.FillRectangle(&teal, 4, top, 312, 29);
+        else if (row == selected)
+            target.FillRectangle(&cursor, 4, top, 312, 29);
+        target.DrawString(rows[i].c_str(), -1, &font, RectF(5, top + 14.5f, 0, 0), &rowFormat, &white);
+    }
+}
+
+class AudioDevicePage : public Page {
+public:
+    explicit AudioDevicePage(Applet* owner) : Page(L"Active Audio Device", owner) {}
+    void loadResources(Tiravo::Canvas* canvas) override { background = canvas->loadImage(304, false); }
+    void onActivate() override {
+        activeIndex = 0;
+        int defaultIndex = 0;
+        owner->application()->getSystemInfo()->listOutputDevices(devices, defaultIndex);
+        activeIndex = defaultIndex;
+        selectedIndex = activeIndex;
+    }
+    void draw(const Tiravo::ButtonState* buttons) override {
+        const int32_t count = static_cast<int32_t>(devices.size());
+        if (buttons->menu || buttons->cancel) {
+            owner->switchPage(owner->mainPage(), Tiravo::SlideFromTop);
+            return;
+        }
+        if (buttons->right) {
+            owner->switchPage(owner->findPage(L"options"), Tiravo::SlideFromRight);
+            return;
+        }
+        if (buttons->down) {
+            if (selectedIndex < count - 1) ++selectedIndex;
+        } else if (buttons->up) {
+            if (selectedIndex > 0) --selectedIndex;
+        } else if (buttons->ok) {
+            if (owner->effects() && selectedIndex >= 0 && selectedIndex < count)
+                owner->application()->getSystemInfo()->setDefaultOutputDevice(
+                    devices[static_cast<size_t>(selectedIndex)].id);
+            owner->switchPage(owner->mainPage(), Tiravo::SlideFromTop);
+            return;
+        }
+        std::vector<std::wstring> names;
+        for (const auto& device : devices) names.push_back(device.name);
+        drawMenu(*graphics, background, false, L"Active Audio Device", names, selectedIndex, activeIndex);
+    }
+
+private:
+    int32_t selectedIndex = 0, activeIndex = 0;
+    std::vector<AudioEndpointEntry> devices;
+    Gdiplus::Bitmap* background = nullptr;
+};
+
+class OptionsPage : public Page {
+public:
+    explicit OptionsPage(Applet* owner) : Page(L"options", owner) {}
+    void loadResources(Tiravo::Canvas* canvas) override { background = canvas->loadImage(304, false); }
+    void onActivate() override { selectedIndex = 0; }
+    bool update() override { return !exitRequested; }
+    void draw(const Tiravo::ButtonState* buttons) override {
+        if (buttons->menu) {
+            owner->switchPage(owner->mainPage(), Tiravo::SlideFromTop);
+            return;
+        }
+        if (buttons->cancel || buttons->left) {
+            owner->switchPage(owner->findPage(L"Active Audio Device"), Tiravo::SlideFromLeft);
+            return;
+        }
+        if (buttons->down) {
+            if (selectedIndex < static_cast<int32_t>(items.size()) - 1) ++selectedIndex;
+        } else if (buttons->up) {
+            if (selectedIndex > 0) --selectedIndex;
+        } else if (buttons->ok) {
+            if (selectedIndex == 2) exitRequested = true;
+            else if (owner->effects())
+                owner->application()->onMenuCommand(selectedIndex == 0 ? Pendravine::aboutCommand
+                                                                        : Pendravine::settingsCommand);
+            owner->switchPage(owner->mainPage(), Tiravo::SlideFromTop);
+            return;
+        }
+        drawMenu(*graphics, background, true, L"Options", items, selectedIndex, -1);
+    }
+
+private:
+    int32_t selectedIndex = 0;
+    std::vector<std::wstring> items{L"About", L"Settings", L"Exit Applet"};
+    Gdiplus::Bitmap* background = nullptr;
+    bool exitRequested = false;
+};
+
+}  // namespace
+
+Applet::Applet(Pendravine* app)
+    : app(app),
+      canvasBitmap(std::make_unique<Gdiplus::Bitmap>(Tiravo::LcdWidth, Tiravo::LcdHeight, PixelFormat32bppPARGB)),
+      canvasGraphics(std::make_unique<Gdiplus::Graphics>(canvasBitmap.get())) {
+    Tiravo::applyRenderingSettings(*canvasGraphics);
+    pages.push_back(std::make_unique<MainPage>(this));
+    pages.push_back(std::make_unique<AudioDevicePage>(this));
+    pages.push_back(std::make_unique<OptionsPage>(this));
+    for (auto& page : pages) page->loadResources(app->getCanvas());
+    active = pages.front().get();
+    active->onActivate();
+}
+
+Applet::~Applet() = default;
+
+Gdiplus::Bitmap* Applet::surface(const std::wstring& name) const {
+    Page* page = findPage(name);
+    return page ? page->surface.get() : nullptr;
+}
+
+Page* Applet::findPage(const std::wstring& name) const {
+    for (const auto& page : pages)
+        if (page->name == name) return page.get();
+    return nullptr;
+}
+
+void Applet::switchPage(Page* next, int32_t type) {
+    if (!next) return;
+    previous = active;
+    active = next;
+    transitionType = type;
+    transitioning = true;
+    transitionProgress = transitionProgress < 1.0f ? 1.0f - transitionProgress : 0.0f;
+    // What polling the LCD again does: held buttons stay held, none is new.
+    uint8_t* flags = reinterpret_cast<uint8_t*>(&frameButtons);
+    for (int i = 0; i < Tiravo::ButtonCount; ++i) flags[i] = 0;
+    next->onActivate();
+}
+
+void Applet::saveScreenshot() {
+    // The program's canvas holds the same picture; its saving is the program's.
+    app->getCanvas()->saveScreenshot();
+}
+
+bool Applet::frame(const Tiravo::ButtonState& buttons, bool effects) {
+    withEffects = effects;
+    frameButtons = buttons;
+    bool running = true;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        Page* page = pages[i].get();
+        bool isActive = page == active;
+        if (!page->update()) {
+            running = false;
+            break;
+        }
+        if (isActive) page->draw(&frameButtons);
+    }
+    Gdiplus::Bitmap* previousSurface = nullptr;
+    float progress = 0.0f;
+    int32_t type = 3;
+    if (transitioning) {
+        transitionProgress += 0.1f;
+        if (transitionProgress > 1.0f) {
+            transitionProgress = 1.0f;
+            transitioning = false;
+        }
+        previousSurface = previous ? previous->surface.get() : nullptr;
+        progress = transitionProgress;
+        type = transitionType;
+    }
+    compose(active->surface.get(), previousSurface, progress, type);
+    lastExport = toLcdPixels();
+    return running;
+}
+
+void Applet::compose(Gdiplus::Bitmap* current, Gdiplus::Bitmap* previousSurface, float progress, int32_t type) {
+    if (!previousSurface) {
+        canvasGraphics->DrawImage(current, 0, 0);
+        return;
+    }
+    Tiravo::TransitionOffsets o = Tiravo::transitionOffsets(progress, type);
+    canvasGraphics->DrawImage(previousSurface, o.previousX, o.previousY);
+    canvasGraphics->DrawImage(current, o.currentX, o.currentY);
+}
+
+std::unique_ptr<BYTE[]> Applet::toLcdPixels() {
+    Tiravo::WindowDc screen(nullptr);
+    Tiravo::UniqueBitmap converted;
+    if (canvasBitmap->GetHBITMAP(Gdiplus::Color(0), converted.put()) != Gdiplus::Ok)
+        throw Tiravo::SysException(L"Failed to retrieve background bitmap", L"Drawing Error");
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    GetDIBits(screen.get(), converted.get(), 0, 0, nullptr, &info, DIB_RGB_COLORS);
+    if (info.bmiHeader.biWidth != Tiravo::LcdWidth || info.bmiHeader.biHeight != Tiravo::LcdHeight)
+        throw Tiravo::SysException(L"Bitmap incorrect size", L"Drawing Error");
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biHeight = -Tiravo::LcdHeight;
+    auto pixels = std::make_unique<BYTE[]>(Tiravo::LcdPixelBytes);
+    GetDIBits(screen.get(), converted.get(), 0, Tiravo::LcdHeight, pixels.get(), &info, DIB_RGB_COLORS);
+    return pixels;
+}
+
+}  // namespace reference
