@@ -257,55 +257,74 @@ void MainPage::makeBase() {
 
 void MainPage::render(const Scene& s) {
     if (!baseMade) makeBase();
-    work = base;
+    work = base;  // background, frame and labels
+    renderMail(s);
+    renderProcessorPanel(s);
+    renderGraphicsPanel(s);
+    renderAudio(s);
+    renderStatusIcons(s);
+    renderClock(s);
+    Tiravo::writePicture(surface.get(), work);
+}
+
+void MainPage::renderMail(const Scene& s) {
+    if (s.unreadMail <= 0) return;
+    drawImage(mailImage, 235, 155);
+    drawText(mailText, L"x" + std::to_wstring(s.unreadMail), 0xFF005DAF, tools->font24, 270, 154, &tools->topLeft);
+}
+
+void MainPage::renderProcessorPanel(const Scene& s) {
     const Tools& t = *tools;
-
-    if (s.unreadMail > 0) {
-        drawImage(mailImage, 235, 155);
-        drawText(mailText, L"x" + std::to_wstring(s.unreadMail), 0xFF005DAF, t.font24, 270, 154, &t.topLeft);
-    }
-
     drawGraph(4, s.cpuLevel, s.ramBar, cpuHistory, 0x64FF0000, 0xC8FF3C00, 0x96FF0000, cpuCaption, L"CPU",
               0xFF00C8C8);
     if (!s.coreTemp) {
         // The last readings stay in the record but are stale.
         drawText(cpuLine, L"Start CoreTemp!", 0xFF00C8C8, t.font15, 4, 6, nullptr);
-    } else {
-        drawText(cpuLine, s.cpuName, 0xFF00C8C8, t.font15, 4, 6, nullptr);
-        drawText(cpuSpeedText, s.cpuSpeed, 0xFF00C8C8, t.font15, 4, 26, nullptr);
-        drawText(voltage, s.voltage, 0xFF00C8C8, t.font15, 4, 46, nullptr);
-        drawText(cpuTemperature, s.cpuTemperature, 0xFF00C8C8, t.font20, 205, 106, &t.bottomRight);
+        return;
     }
+    drawText(cpuLine, s.cpuName, 0xFF00C8C8, t.font15, 4, 6, nullptr);
+    drawText(cpuSpeedText, s.cpuSpeed, 0xFF00C8C8, t.font15, 4, 26, nullptr);
+    drawText(voltage, s.voltage, 0xFF00C8C8, t.font15, 4, 46, nullptr);
+    drawText(cpuTemperature, s.cpuTemperature, 0xFF00C8C8, t.font20, 205, 106, &t.bottomRight);
+}
 
+void MainPage::renderGraphicsPanel(const Scene& s) {
+    const Tools& t = *tools;
     if (!s.hasGpu) {
         drawText(gpuLine, L"No supported discreet GPU\nfound", 0xFFC8C850, t.font15, 4, 113, nullptr);
-    } else {
-        if (s.gpuGraph)
-            drawGraph(109, s.gpuLevel, s.vramBar, gpuHistory, 0x64006FF0, 0xC8008BC1, 0x96006FF0, gpuCaption, L"GPU",
-                      0xFF32C864);
-        drawText(gpuLine, s.gpuName, 0xFF32C864, t.font15, 4, 113, nullptr);
-        if (s.gpuClockShown) drawText(gpuClock, s.gpuClock, 0xFF32C864, t.font15, 4, 133, nullptr);
-        if (s.gpuTemperatureShown)
-            drawText(gpuTemperature, s.gpuTemperature, 0xFF32C864, t.font20, 205, 210, &t.bottomRight);
-        if (s.gpuErrors)
-            drawText(gpuErrors, L"Errors fetching some data\nfrom GPU", 0xFFC8C850, t.font15, 6, 150, nullptr);
+        return;
     }
+    if (s.gpuGraph)
+        drawGraph(109, s.gpuLevel, s.vramBar, gpuHistory, 0x64006FF0, 0xC8008BC1, 0x96006FF0, gpuCaption, L"GPU",
+                  0xFF32C864);
+    drawText(gpuLine, s.gpuName, 0xFF32C864, t.font15, 4, 113, nullptr);
+    if (s.gpuClockShown) drawText(gpuClock, s.gpuClock, 0xFF32C864, t.font15, 4, 133, nullptr);
+    if (s.gpuTemperatureShown)
+        drawText(gpuTemperature, s.gpuTemperature, 0xFF32C864, t.font20, 205, 210, &t.bottomRight);
+    if (s.gpuErrors)
+        drawText(gpuErrors, L"Errors fetching some data\nfrom GPU", 0xFFC8C850, t.font15, 6, 150, nullptr);
+}
 
+void MainPage::renderAudio(const Scene& s) {
+    const Tools& t = *tools;
     if (s.selected == 1 || s.selected == 2) {
         Tiravo::fillRect(work, s.selected == 1 ? 277 : 297, 1, 22, 105, 0xC800FFFF);
         drawText(number, s.number, 0xC8225D80, t.font24, 253, 48, &t.centred);
     } else {
         drawText(number, s.number, 0xFF000000, t.font24, 253, 48, &t.centred);
     }
-
     Tiravo::fillRect(work, 280, 104 - s.left, 17, s.left, 0xC8225D80);
     Tiravo::fillRect(work, 300, 104 - s.right, 17, s.right, 0xC8225D80);
+}
+
+void MainPage::renderStatusIcons(const Scene& s) {
     drawImage(s.mic, 232, 112);
     drawImage(s.speaker, 256, 112);
     drawImage(s.controller, 274, 112);
+}
 
-    drawText(clock, s.clock, 0xFFFFFFFF, t.font20, 160, 225, &t.centred);
-    Tiravo::writePicture(surface.get(), work);
+void MainPage::renderClock(const Scene& s) {
+    drawText(clock, s.clock, 0xFFFFFFFF, tools->font20, 160, 225, &tools->centred);
 }
 
 void MainPage::drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font, float x,

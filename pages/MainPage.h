@@ -47,7 +47,14 @@ private:
     };
 
     Scene gather(const Tiravo::ButtonState& buttons, bool push, bool& screenshot);
+    // One function per screen area, in drawing order.
     void render(const Scene& scene);
+    void renderMail(const Scene& scene);
+    void renderProcessorPanel(const Scene& scene);
+    void renderGraphicsPanel(const Scene& scene);
+    void renderAudio(const Scene& scene);
+    void renderStatusIcons(const Scene& scene);
+    void renderClock(const Scene& scene);
     void makeBase();
     void drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font, float x, float y,
                   const Gdiplus::StringFormat* format);
