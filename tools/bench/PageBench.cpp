@@ -8,6 +8,7 @@
 // trip, quiet mode on and off, a screenshot.
 #include "App.h"
 #include "BenchClock.h"
+#include "ProcessResources.h"
 #include "Canvas.h"
 #include "Clock.h"
 #include "MainPage.h"
@@ -90,7 +91,7 @@ Tiravo::ButtonState scriptButtons(int frame) {
 
 struct Usage {
     SIZE_T privateBytes;
-    DWORD gdi, user;
+    DWORD gdi, user, handles;
     long long linuxAnonKb;  // under Wine: the process's anonymous memory, -1 elsewhere
 };
 
@@ -107,12 +108,8 @@ long long linuxAnonKb() {
 }
 
 Usage usage() {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof(counters);
-    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
-    // PagefileUsage is the process's private commit.
-    return {counters.PagefileUsage, GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS),
-            GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS), linuxAnonKb()};
+    ProcessResources r = ProcessResources::now();
+    return {static_cast<SIZE_T>(r.privateBytes), r.gdiObjects, r.userObjects, r.handles, linuxAnonKb()};
 }
 
 void sideBySide(SimulatedClock& clock) {
@@ -182,8 +179,9 @@ void growth(SimulatedClock& clock) {
     }
     double took = timing::nowMs() - start;
     for (auto& [frame, u] : seen)
-        std::printf("after %6d frames: private bytes %zu, GDI objects %lu, USER objects %lu, Linux RssAnon %lld kB\n",
-                    frame, static_cast<size_t>(u.privateBytes), u.gdi, u.user, u.linuxAnonKb);
+        std::printf("after %6d frames: private bytes %zu, GDI objects %lu, USER objects (windows under Wine) %lu, "
+                    "handles %lu, Linux RssAnon %lld kB\n",
+                    frame, static_cast<size_t>(u.privateBytes), u.gdi, u.user, u.handles, u.linuxAnonKb);
     const Usage& a = seen[1000];
     const Usage& b = seen[100'000];
     std::printf("growth: %+lld bytes (RssAnon %+lld kB), %+ld GDI, %+ld USER objects (%.1f s for 100,000 frames, "
