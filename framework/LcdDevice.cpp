@@ -76,6 +76,7 @@ void LcdDevice::update() {
 
 void LcdDevice::shutdown() {
     if (connected && lcdShutdown) lcdShutdown();
+    connected = false;
 }
 
 }  // namespace Tiravo

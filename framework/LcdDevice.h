@@ -13,6 +13,8 @@ namespace Tiravo {
 class LcdDevice {
 public:
     LcdDevice() = default;
+    // Closes the LCD if it is still open, as when start-up fails after init.
+    ~LcdDevice() { shutdown(); }
     LcdDevice(const LcdDevice&) = delete;
     LcdDevice& operator=(const LcdDevice&) = delete;
 
@@ -27,6 +29,7 @@ public:
     // The same for a picture the caller keeps; the SDK copies it.
     void setBackground(const BYTE* pixels);
     void update();
+    // Closes the LCD once; later calls do nothing.
     void shutdown();
 
     bool isConnected() const { return connected; }

@@ -132,6 +132,21 @@ TEST_F(EmulatedLcd, ShutdownWithoutConnectionCallsNothing) {
     EXPECT_EQ(calls[0].rest, "name=\"Pendravine\" type=2 -> 0");
 }
 
+TEST_F(EmulatedLcd, AnOpenLcdIsClosedOnceWhateverEndsTheDevice) {
+    {
+        Tiravo::LcdDevice device;  // start-up failed before anyone shut it down
+        ASSERT_TRUE(device.init());
+    }
+    {
+        Tiravo::LcdDevice device;
+        ASSERT_TRUE(device.init());
+        device.shutdown();
+        EXPECT_FALSE(device.isConnected());
+        device.shutdown();
+    }
+    EXPECT_EQ(lcd.calls("shutdown").size(), 2u);
+}
+
 TEST_F(EmulatedLcd, TheRegistrationMustNameTheLibraryAsText) {
     // The bytes of a path as the registry holds them, with or without its
     // terminator, padded to a size.
