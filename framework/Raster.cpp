@@ -60,23 +60,21 @@ bool writePicture(Gdiplus::Bitmap* bitmap, const Picture& picture) {
 }
 
 Recorder::Recorder()
-    : surface(new Gdiplus::Bitmap(LcdWidth, LcdHeight, PixelFormat32bppPARGB)),
-      graphics(new Gdiplus::Graphics(surface)) {
+    : surface(std::make_unique<Gdiplus::Bitmap>(LcdWidth, LcdHeight, PixelFormat32bppPARGB)),
+      graphics(std::make_unique<Gdiplus::Graphics>(surface.get())) {
     applyRenderingSettings(*graphics);
 }
 
-Recorder::~Recorder() {
-    delete graphics;
-    delete surface;
-}
+// The graphics goes before the surface (reverse declaration order).
+Recorder::~Recorder() = default;
 
 void Recorder::clear() {
-    withBits(surface, Gdiplus::ImageLockModeWrite, [](uint32_t* row, int) { std::memset(row, 0, LcdWidth * 4); });
+    withBits(surface.get(), Gdiplus::ImageLockModeWrite, [](uint32_t* row, int) { std::memset(row, 0, LcdWidth * 4); });
 }
 
 Coverage Recorder::coverage() {
     Picture drawn;
-    readPicture(surface, drawn);
+    readPicture(surface.get(), drawn);
     int left = LcdWidth, top = LcdHeight, right = -1, bottom = -1;
     for (int y = 0; y < LcdHeight; ++y) {
         const uint32_t* row = drawn.row(y);

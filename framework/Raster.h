@@ -5,6 +5,7 @@
 // assumes an opaque pixel underneath, which page pictures are.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <windows.h>
@@ -69,17 +70,17 @@ public:
     }
     template <typename Draw>
     void drawOver(Picture& picture, Draw draw) {
-        writePicture(surface, picture);
+        writePicture(surface.get(), picture);
         draw(*graphics);
-        readPicture(surface, picture);
+        readPicture(surface.get(), picture);
     }
 
 private:
     void clear();
     Coverage coverage();
 
-    Gdiplus::Bitmap* surface;
-    Gdiplus::Graphics* graphics;
+    std::unique_ptr<Gdiplus::Bitmap> surface;
+    std::unique_ptr<Gdiplus::Graphics> graphics;  // after the surface it draws on
 };
 
 }  // namespace Tiravo

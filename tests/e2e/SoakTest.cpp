@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(Soak, AFewThousandFramesOnEveryPageLeaveNoObjectOrHandleBehind) {
     testsupport::LcdRegistration lcd;
     lcd.useEmulator();
@@ -12,7 +14,9 @@ TEST(Soak, AFewThousandFramesOnEveryPageLeaveNoObjectOrHandleBehind) {
     ASSERT_EQ(r.frames, 3000u);
     EXPECT_GE(r.screenshots, 1u) << "the schedule took screenshots";
     EXPECT_GT(r.notifications, 0u);
-    EXPECT_EQ(r.last.handles, r.first.handles);
+    std::string trail;
+    for (uint32_t h : r.handleTrail) trail += std::to_string(h) + " ";
+    EXPECT_EQ(r.last.handles, r.first.handles) << "handles every 250 frames: " << trail;
     EXPECT_EQ(r.last.gdiObjects, r.first.gdiObjects);
     EXPECT_EQ(r.last.userObjects, r.first.userObjects);
 }

@@ -53,6 +53,7 @@ public:
     void loadResources(Tiravo::Canvas*) override {}
     bool update(bool, const Tiravo::ButtonState*) override {
         ++result.frames;
+        if (result.frames % 250 == 0) result.handleTrail.push_back(ProcessResources::now().handles);
         if (result.frames == firstFrame) result.first = settled();
         if (result.frames < frames) return true;
         result.last = settled();

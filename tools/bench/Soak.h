@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace soak {
 
@@ -20,6 +21,7 @@ using Resources = ProcessResources;
 struct Result {
     Resources first;  // at firstFrame
     Resources last;   // at the last frame
+    std::vector<uint32_t> handleTrail;  // handles at every 250th frame, for diagnosis
     uint64_t frames = 0;
     uint64_t screenshots = 0;
     uint64_t notifications = 0;
