@@ -10,8 +10,10 @@ TEST(Soak, AFewThousandFramesOnEveryPageLeaveNoObjectOrHandleBehind) {
     testsupport::LcdRegistration lcd;
     lcd.useEmulator();
     testsupport::EnvVar capture(L"LCDEMU_CAPTURE_DIR", std::nullopt);
-    soak::Result r = soak::run(3000, 1000);
-    ASSERT_EQ(r.frames, 3000u);
+    // Wine opens a handle of its own once, a second or two into the run: the
+    // first reading comes after that, and a leak shows over the rest.
+    soak::Result r = soak::run(5000, 3000);
+    ASSERT_EQ(r.frames, 5000u);
     EXPECT_GE(r.screenshots, 1u) << "the schedule took screenshots";
     EXPECT_GT(r.notifications, 0u);
     std::string trail;
