@@ -28,26 +28,9 @@ protected:
         // The first update runs one collection cycle; the frozen clock allows
         // no other, so the record stays as each test sets it.
         page->update(true, nullptr);
-        blank();
+        blankRecord();
     }
 
-    // A record that draws as little as possible.
-    void blank() {
-        SystemStats& s = info->stats;
-        s.cpuLoad = 0;
-        s.ramUsage = 0;
-        s.coreTempRunning = false;
-        s.hasGpu = false;
-        s.gpu = GpuStats{};
-        s.unreadMail = 0;
-        s.volumeLeft = 0;
-        s.volumeRight = 0;
-        s.volumeMaster = 0;
-        s.muted = false;
-        s.micMuted = false;
-        s.controllerBattery = NoController;
-        info->updated = false;
-    }
     Pixels frame(const ButtonState& buttons = noButtons()) {
         drawPage(page, buttons);
         return surface(page);
@@ -282,7 +265,7 @@ TEST_F(MainPageTest, StatusIconsStandInTheirPlaces) {
     };
     Pixels previous = plain;
     for (const Case& c : cases) {
-        blank();
+        blankRecord();
         c.set(info->stats);
         Pixels p = frame();
         SCOPED_TRACE(c.what);
@@ -309,12 +292,12 @@ TEST_F(MainPageTest, TheEmptyBatteryBlinksNineFramesOnAndNineOff) {
         EXPECT_EQ(phases[call - 1], call >= 9 && call <= 17) << "after call " << call;
 
     // Now off (call 26); blank the battery state and compare both phases.
-    blank();
+    blankRecord();
     Pixels plain = frame();
     info->stats.controllerBattery = BatteryEmpty;
     EXPECT_TRUE(none(changedAbove(plain, frame())));
     page->update(true, nullptr);  // call 27: on
-    blank();
+    blankRecord();
     info->stats.controllerBattery = BatteryEmpty;
     Box changed = changedAbove(plain, frame());
     EXPECT_FALSE(none(changed));

@@ -62,6 +62,24 @@ void PageFixture::start() {
         app->findPage(name)->loadResources(app->getCanvas());
 }
 
+void PageFixture::blankRecord() {
+    SystemStats& s = info->stats;
+    s.cpuLoad = 0;
+    s.ramUsage = 0;
+    s.coreTempRunning = false;
+    s.hasGpu = false;
+    s.gpu = GpuStats{};
+    s.gpuName.clear();
+    s.unreadMail = 0;
+    s.volumeLeft = 0;
+    s.volumeRight = 0;
+    s.volumeMaster = 0;
+    s.muted = false;
+    s.micMuted = false;
+    s.controllerBattery = NoController;
+    info->updated = false;
+}
+
 void PageFixture::drawPage(Tiravo::Page* page, const Tiravo::ButtonState& buttons) {
     page->draw(app->getCanvas(), &buttons);
 }

@@ -45,6 +45,8 @@ protected:
 
     // Builds the application; tests first shape the audio system.
     void start();
+    // A record that draws as little as possible.
+    void blankRecord();
     // One frame of the page alone: update (optional) and draw.
     void drawPage(Tiravo::Page* page, const Tiravo::ButtonState& buttons);
     Pixels surface(Tiravo::Page* page) const { return Pixels(page->getSurface()); }

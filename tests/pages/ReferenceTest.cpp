@@ -28,28 +28,11 @@ protected:
     void SetUp() override {
         start();
         info->tick();  // the first collection cycle, before the record is set
-        blank();
+        blankRecord();
         reference = std::make_unique<reference::Applet>(app.get());
     }
     void TearDown() override { reference.reset(); }
 
-    void blank() {
-        SystemStats& s = info->stats;
-        s.cpuLoad = 0;
-        s.ramUsage = 0;
-        s.coreTempRunning = false;
-        s.hasGpu = false;
-        s.gpu = GpuStats{};
-        s.gpuName.clear();
-        s.unreadMail = 0;
-        s.volumeLeft = 0;
-        s.volumeRight = 0;
-        s.volumeMaster = 0;
-        s.muted = false;
-        s.micMuted = false;
-        s.controllerBattery = NoController;
-        info->updated = false;
-    }
 
     // One frame of each; false (with the first difference reported) when
     // the pictures differ.
@@ -176,13 +159,13 @@ const State recordStates[] = {
 TEST_F(SameAsReference, EveryRecordStateAndBothBlinkPhases) {
     for (const State& state : recordStates) {
         SCOPED_TRACE(state.what);
-        blank();
+        blankRecord();
         state.set(info->stats);
         frames_(2);
         if (HasFatalFailure()) return;
     }
     // An empty battery through a whole blink period, on and off.
-    blank();
+    blankRecord();
     info->stats.controllerBattery = BatteryEmpty;
     SCOPED_TRACE("empty battery");
     frames_(20);
