@@ -127,6 +127,12 @@ pendravine_prepare_wine() {
   else
     wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
   fi
+  # A crash ends the crashed program at once: Wine's own debugger would
+  # inherit the program's output pipe and, when it hangs on a program that is
+  # exiting, keep the test runner waiting for the pipe until its timeout. The
+  # crash still fails the test through the program's exit code.
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'cmd.exe /c exit' /f \
+    >/dev/null 2>&1
   # One wineserver for the whole run keeps each Wine start well under a second.
   wineserver -p 2>/dev/null || true
   # Start the prefix's background processes now, detached from our pipes:

@@ -10,10 +10,11 @@ TEST(Soak, AFewThousandFramesOnEveryPageLeaveNoObjectOrHandleBehind) {
     testsupport::LcdRegistration lcd;
     lcd.useEmulator();
     testsupport::EnvVar capture(L"LCDEMU_CAPTURE_DIR", std::nullopt);
-    // Wine opens a handle of its own once, a second or two into the run: the
-    // first reading comes after that, and a leak shows over the rest.
-    soak::Result r = soak::run(5000, 3000);
-    ASSERT_EQ(r.frames, 5000u);
+    // Wine opens a handle of its own once, two or three seconds into the
+    // run: the first reading comes after that, and a leak shows over the
+    // 3,000 frames after it (twelve rounds of the schedule).
+    soak::Result r = soak::run(4000, 1000, 6000);
+    ASSERT_EQ(r.frames, r.firstFrame + 3000);
     EXPECT_GE(r.screenshots, 1u) << "the schedule took screenshots";
     EXPECT_GT(r.notifications, 0u);
     std::string trail;

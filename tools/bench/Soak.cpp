@@ -48,14 +48,23 @@ public:
 // Last in the page list: counts frames, reads the resources and ends the run.
 class ProbePage : public Tiravo::Page {
 public:
-    ProbePage(Tiravo::App* app, uint64_t frames, uint64_t firstFrame, Result& result)
-        : Page(L"soak probe", app), frames(frames), firstFrame(firstFrame), result(result) {}
+    ProbePage(Tiravo::App* app, uint64_t frames, uint64_t firstFrame, uint32_t warmUpMs, Result& result)
+        : Page(L"soak probe", app),
+          frames(frames),
+          firstFrame(firstFrame),
+          warmUpMs(warmUpMs),
+          started(GetTickCount64()),
+          result(result) {}
     void loadResources(Tiravo::Canvas*) override {}
     bool update(bool, const Tiravo::ButtonState*) override {
         ++result.frames;
         if (result.frames % 250 == 0) result.handleTrail.push_back(ProcessResources::now().handles);
-        if (result.frames == firstFrame) result.first = settled();
-        if (result.frames < frames) return true;
+        if (!firstTaken && result.frames >= firstFrame && GetTickCount64() - started >= warmUpMs) {
+            result.first = settled();
+            result.firstFrame = result.frames;
+            firstTaken = true;
+        }
+        if (!firstTaken || result.frames < result.firstFrame + (frames - firstFrame)) return true;
         result.last = settled();
         return false;
     }
@@ -63,6 +72,9 @@ public:
 
 private:
     uint64_t frames, firstFrame;
+    uint32_t warmUpMs;
+    uint64_t started;
+    bool firstTaken = false;
     Result& result;
 };
 
@@ -85,7 +97,7 @@ std::set<std::wstring> pictures(const std::wstring& folder) {
 
 }  // namespace
 
-Result run(uint64_t frames, uint64_t firstFrame) {
+Result run(uint64_t frames, uint64_t firstFrame, uint32_t warmUpMs) {
     SetEnvironmentVariableW(L"LCDEMU_MODE", L"script");
     SetEnvironmentVariableW(L"LCDEMU_INIT", L"accept");
     SetEnvironmentVariableW(L"LCDEMU_BUTTONS", schedule);
@@ -108,7 +120,7 @@ Result run(uint64_t frames, uint64_t firstFrame) {
         audio.addMicrophone(false);
 
         Pendravine app(GetModuleHandleW(nullptr));
-        app.addPage(new ProbePage(&app, frames, firstFrame, result), false);
+        app.addPage(new ProbePage(&app, frames, firstFrame, warmUpMs, result), false);
 
         // The audio service's thread: a notification every millisecond or so.
         std::atomic<bool> stop{false};

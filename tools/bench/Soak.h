@@ -20,6 +20,7 @@ using Resources = ProcessResources;
 
 struct Result {
     Resources first;  // at firstFrame
+    uint64_t firstFrame = 0;  // the frame of the first reading
     Resources last;   // at the last frame
     std::vector<uint32_t> handleTrail;  // handles at every 250th frame, for diagnosis
     uint64_t frames = 0;
@@ -28,8 +29,9 @@ struct Result {
     int64_t simulatedMs = 0;
 };
 
-// Runs frames frames; reads the resources after firstFrame frames and at the
-// end. Screenshots it saved are deleted again.
-Result run(uint64_t frames, uint64_t firstFrame);
+// Reads the resources after firstFrame frames, or later if warmUpMs of real
+// time have not passed by then, and again frames - firstFrame frames after
+// that. Screenshots it saved are deleted again.
+Result run(uint64_t frames, uint64_t firstFrame, uint32_t warmUpMs = 0);
 
 }  // namespace soak

@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
     std::printf("soak: %llu frames (%.1f simulated minutes), %llu screenshots, %llu volume notifications\n",
                 static_cast<unsigned long long>(r.frames), static_cast<double>(r.simulatedMs) / 60000.0,
                 static_cast<unsigned long long>(r.screenshots), static_cast<unsigned long long>(r.notifications));
-    print("frame 1000:", r.first);
+    char firstLabel[32];
+    std::snprintf(firstLabel, sizeof firstLabel, "frame %llu:", static_cast<unsigned long long>(r.firstFrame));
+    print(firstLabel, r.first);
     char label[32];
     std::snprintf(label, sizeof label, "frame %llu:", static_cast<unsigned long long>(r.frames));
     print(label, r.last);
