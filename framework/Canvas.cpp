@@ -1,11 +1,13 @@
 #include "Canvas.h"
 
+#include "Raster.h"
 #include "ScopedWin.h"
 #include "SysException.h"
 #include "Transition.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace Tiravo {
 
@@ -62,34 +64,16 @@ void copyOpaque(Gdiplus::BitmapData& target, const Gdiplus::BitmapData& source, 
     }
 }
 
-class Locked {
-public:
-    Locked(Gdiplus::Bitmap* bitmap, UINT mode) : bitmap(bitmap) {
-        Gdiplus::Rect area(0, 0, static_cast<INT>(bitmap->GetWidth()), static_cast<INT>(bitmap->GetHeight()));
-        status = bitmap->LockBits(&area, mode, PixelFormat32bppPARGB, &data);
-    }
-    ~Locked() {
-        if (status == Gdiplus::Ok) bitmap->UnlockBits(&data);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    bool ok() const { return status == Gdiplus::Ok; }
-
-    Gdiplus::Bitmap* bitmap;
-    Gdiplus::BitmapData data{};
-    Gdiplus::Status status;
-};
-
 }  // namespace
 
 void Canvas::compose(Gdiplus::Bitmap* current, Gdiplus::Bitmap* previous, float progress, int32_t type) {
     TransitionOffsets o = previous ? transitionOffsets(progress, type) : TransitionOffsets{0, 0, 0, 0};
     composeRepeatable = false;
     {
-        Locked target(bitmap.get(), Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite);
-        Locked now(current, Gdiplus::ImageLockModeRead);
-        std::unique_ptr<Locked> before;
-        if (previous) before = std::make_unique<Locked>(previous, Gdiplus::ImageLockModeRead);
+        LockedBits target(bitmap.get(), Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite);
+        LockedBits now(current, Gdiplus::ImageLockModeRead);
+        std::optional<LockedBits> before;
+        if (previous) before.emplace(previous, Gdiplus::ImageLockModeRead);
         if (target.ok() && now.ok() && opaqueOrClear(now.data) && (!before || (before->ok() && opaqueOrClear(before->data)))) {
             // No clearing: where the surfaces leave a seam, the last frame shows.
             if (before) copyOpaque(target.data, before->data, o.previousX, o.previousY);
@@ -115,7 +99,7 @@ std::unique_ptr<BYTE[]> Canvas::toLcdPixels() {
 void Canvas::exportTo(BYTE* pixels) {
     // The canvas's premultiplied rows are the bytes a GDI bitmap of it with a
     // black background would give, top row first.
-    Locked rows(bitmap.get(), Gdiplus::ImageLockModeRead);
+    LockedBits rows(bitmap.get(), Gdiplus::ImageLockModeRead);
     lastStatus = rows.status;
     checkStatus(L"Failed to retrieve background bitmap");
     if (rows.data.Width != static_cast<UINT>(LcdWidth) || rows.data.Height != static_cast<UINT>(LcdHeight))

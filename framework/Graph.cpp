@@ -1,6 +1,7 @@
 #include "Graph.h"
 
 #include "Canvas.h"
+#include "Raster.h"
 
 #include <array>
 #include <memory>
@@ -46,22 +47,18 @@ uint8_t blendChannel(uint8_t destination, uint8_t source, int32_t mode) {
 }
 
 void blendImages(Gdiplus::Bitmap* destination, Gdiplus::Bitmap* source, int32_t mode) {
-    Gdiplus::Rect area(0, 0, LcdWidth, LcdHeight);
-    Gdiplus::BitmapData target{}, input{};
-    if (destination->LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite, PixelFormat32bppPARGB,
-                              &target) != Gdiplus::Ok)
-        return;
-    if (source->LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &input) != Gdiplus::Ok) {
-        destination->UnlockBits(&target);
-        return;
-    }
+    const Gdiplus::Rect area(0, 0, LcdWidth, LcdHeight);
+    LockedBits target(destination, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite, area);
+    if (!target.ok()) return;
+    LockedBits input(source, Gdiplus::ImageLockModeRead, area);
+    if (!input.ok()) return;
 
     bool known = mode == Multiply || mode == Add || mode == Subtract;
     const BlendTable& table = tableFor(mode);
-    auto* out = static_cast<uint32_t*>(target.Scan0);
-    const auto* in = static_cast<const uint32_t*>(input.Scan0);
+    auto* out = static_cast<uint32_t*>(target.data.Scan0);
+    const auto* in = static_cast<const uint32_t*>(input.data.Scan0);
     // Both bitmaps are indexed with the destination's stride.
-    const int rowStride = target.Stride / 4;
+    const int rowStride = target.data.Stride / 4;
     for (int r = 0; r < LcdHeight; ++r) {
         uint32_t* dRow = out + r * rowStride;
         const uint32_t* sRow = in + r * rowStride;
@@ -81,8 +78,6 @@ void blendImages(Gdiplus::Bitmap* destination, Gdiplus::Bitmap* source, int32_t 
             dRow[k] = pixel;
         }
     }
-    source->UnlockBits(&input);
-    destination->UnlockBits(&target);
 }
 
 void Canvas::drawHistoryGraph(Gdiplus::Graphics& target, const std::wstring& caption, const Gdiplus::Brush& captionBrush,

@@ -7,6 +7,19 @@
 
 namespace Tiravo {
 
+LockedBits::LockedBits(Gdiplus::Bitmap* bitmap, UINT mode)
+    : LockedBits(bitmap, mode,
+                 bitmap ? Gdiplus::Rect(0, 0, static_cast<INT>(bitmap->GetWidth()), static_cast<INT>(bitmap->GetHeight()))
+                        : Gdiplus::Rect()) {}
+
+LockedBits::LockedBits(Gdiplus::Bitmap* bitmap, UINT mode, const Gdiplus::Rect& area) : bitmap(bitmap) {
+    if (bitmap) status = bitmap->LockBits(&area, mode, PixelFormat32bppPARGB, &data);
+}
+
+LockedBits::~LockedBits() {
+    if (ok()) bitmap->UnlockBits(&data);
+}
+
 Picture::Picture() : width(LcdWidth), height(LcdHeight), pixels(static_cast<size_t>(LcdWidth) * LcdHeight) {}
 
 void fillRect(Picture& picture, int x, int y, int width, int height, uint32_t argb) {
@@ -37,11 +50,9 @@ namespace {
 
 template <typename Copy>
 bool withBits(Gdiplus::Bitmap* bitmap, UINT mode, Copy copy) {
-    Gdiplus::Rect area(0, 0, LcdWidth, LcdHeight);
-    Gdiplus::BitmapData data{};
-    if (!bitmap || bitmap->LockBits(&area, mode, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) return false;
-    for (int y = 0; y < LcdHeight; ++y) copy(reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + y * data.Stride), y);
-    bitmap->UnlockBits(&data);
+    LockedBits bits(bitmap, mode, Gdiplus::Rect(0, 0, LcdWidth, LcdHeight));
+    if (!bits.ok()) return false;
+    for (int y = 0; y < LcdHeight; ++y) copy(bits.row(y), y);
     return true;
 }
 

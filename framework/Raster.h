@@ -13,6 +13,28 @@
 
 namespace Tiravo {
 
+// A bitmap's pixels locked as 32-bit PARGB for the owner's life: the whole
+// bitmap, or an area of it. A null bitmap or a failed lock leaves ok() false.
+class LockedBits {
+public:
+    LockedBits(Gdiplus::Bitmap* bitmap, UINT mode);
+    LockedBits(Gdiplus::Bitmap* bitmap, UINT mode, const Gdiplus::Rect& area);
+    ~LockedBits();
+    LockedBits(const LockedBits&) = delete;
+    LockedBits& operator=(const LockedBits&) = delete;
+
+    bool ok() const { return status == Gdiplus::Ok; }
+    uint32_t* row(int y) const {
+        return reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride);
+    }
+
+    Gdiplus::BitmapData data{};
+    Gdiplus::Status status = Gdiplus::InvalidParameter;
+
+private:
+    Gdiplus::Bitmap* bitmap;
+};
+
 struct Picture {
     Picture();
     uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
