@@ -43,41 +43,12 @@ namespace {
 
 constexpr auto relaxed = std::memory_order_relaxed;
 
-void drawHistoryGraph(Gdiplus::Graphics& target, const std::wstring& caption, const Gdiplus::Brush& captionBrush,
-                      int32_t value, std::list<int32_t>& history, const Gdiplus::Brush& levelBrush,
-                      const Gdiplus::Brush& barBrush, const Gdiplus::Pen& pen, int32_t x, int32_t y, int32_t width,
-                      int32_t gap, int32_t barWidth, int32_t barValue, bool push) {
-    target.FillRectangle(&levelBrush, x, y + 100 - value, width, value);
-    target.FillRectangle(&barBrush, x + width + gap, y + 100 - barValue, barWidth, barValue);
-    if (push) history.push_front(value);
-    if (static_cast<int64_t>(history.size()) > width) history.pop_back();
-
-    int32_t column = x + width - 1;
-    std::unique_ptr<Gdiplus::SolidBrush> dot;
-    for (int32_t v : history) {
-        if (v != 0) {
-            target.DrawLine(&pen, column, y + 99, column, y + 99 - v);
-        } else {
-            if (!dot) {
-                Gdiplus::Color colour;
-                pen.GetColor(&colour);
-                dot = std::make_unique<Gdiplus::SolidBrush>(colour);
-            }
-            target.FillRectangle(dot.get(), column, y + 99, 1, 1);
-        }
-        --column;
-    }
-
-    Gdiplus::FontFamily family(L"Arial");
-    Gdiplus::Font font(&family, 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-    target.DrawString(caption.c_str(), -1, &font, Gdiplus::PointF(x + 2.0f, y + 85 - 4.0f), &captionBrush);
-}
-
 class MainPage : public Page {
 public:
     explicit MainPage(Applet* owner) : Page(L"main", owner) {}
 
     void loadResources(Tiravo::Canvas* canvas) override {
+        framework = canvas;  // its history graph is the literal one
         backgroundImage = canvas->loadImage(108, false);
         mailImage = canvas->loadImage(104, false);
         quietImage = canvas->loadImage(105, false);
@@ -144,7 +115,7 @@ public:
             {
                 SolidBrush level(Color(0x64FF0000)), text(Color(0xFF00C8C8)), memory(Color(0xC8FF3C00));
                 Gdiplus::Pen history(Color(0x96FF0000), 1.0f);
-                drawHistoryGraph(*graphics, L"CPU", text, panelPercent(stats.cpuLoad), cpuHistory, level, memory,
+                framework->drawHistoryGraph(*graphics, L"CPU", text, panelPercent(stats.cpuLoad), cpuHistory, level, memory,
                                  history, 4, 4, 201, 4, 18, panelPercent(stats.ramUsage), push);
                 if (!stats.coreTempRunning) {
                     graphics->DrawString(L"Start CoreTemp!", -1, &font15, PointF(4, 6), &text);
@@ -167,7 +138,7 @@ public:
                     Gdiplus::Pen history(Color(0x96006FF0), 1.0f);
                     const GpuStats gpu = stats.gpu;
                     if (gpu.hasLoad)
-                        drawHistoryGraph(*graphics, L"GPU", text, panelPercent(gpu.load), gpuHistory, level, memory,
+                        framework->drawHistoryGraph(*graphics, L"GPU", text, panelPercent(gpu.load), gpuHistory, level, memory,
                                          history, 4, 109, 201, 4, 18, panelPercent(gpu.memoryUsed), push);
                     graphics->DrawString(stats.gpuName.c_str(), -1, &font15, PointF(4, 113), &text);
                     if (gpu.hasClock)
@@ -259,6 +230,7 @@ private:
                     *labelsImage = nullptr, *micImage = nullptr, *micMutedImage = nullptr, *speakerImage = nullptr,
                     *speakerMutedImage = nullptr, *controllerFullImage = nullptr, *controllerMediumImage = nullptr,
                     *controllerLowImage = nullptr, *controllerEmptyImage = nullptr;
+    Tiravo::Canvas* framework = nullptr;  // the application's canvas, for its operations
 };
 
 int32_t rowTop(size_t row) { return row == 0 ? 36 : 40 + 29 * static_cast<int32_t>(row); }
