@@ -31,12 +31,7 @@ App::App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t fr
     : instance(instance), frameInterval(frameIntervalMs), name(std::move(name)), iconResource(iconResource) {
     idleButtons = std::make_unique<ButtonState>();
 
-    device = std::make_unique<LcdDevice>();
-    if (!device->init()) {
-        device->shutdown();
-        device.reset();
-        lcdMode = false;
-    }
+    lcdMode = connectLcd();
     if (!lcdMode) {
         preview = std::make_unique<PreviewWindow>(instance, this->name, iconResource);
         window = preview->handle();
@@ -60,6 +55,26 @@ App::~App() {
     // is not when a page ended the loop or run never ran.
     preview.reset();
     if (theApp == this) theApp = nullptr;
+}
+
+bool App::connectLcd() {
+    lastLcdTryMs = clock().nowMs();
+    auto candidate = std::make_unique<LcdDevice>();
+    if (!candidate->init()) return false;
+    device = std::move(candidate);
+    return true;
+}
+
+void App::retryLcd() {
+    int64_t now = clock().nowMs();
+    // A clock that went back would otherwise postpone the next try by the step.
+    if (now - lastLcdTryMs < lcdRetryMs && now >= lastLcdTryMs) return;
+    if (!connectLcd()) return;
+    // From here on the program runs as if it had started with the LCD. The
+    // window goes without ending the loop, and its tray icon with it.
+    preview.reset();
+    window = nullptr;
+    lcdMode = true;
 }
 
 void App::setMainPage(Page* page) {
@@ -127,8 +142,13 @@ void App::run() {
 
 bool App::runFrame(const ButtonState* buttons) {
     bool running = true;
+    if (!lcdMode) {
+        pumpMessages(running);
+        // Here only: a modal loop (About, Settings, an error box) never runs
+        // this, so the window it may belong to stays while it is open.
+        if (running) retryLcd();
+    }
     if (device) device->poll();
-    if (!lcdMode) pumpMessages(running);
     buttonsGiven = buttons != nullptr;
     if (buttons) givenButtons = *buttons;
 

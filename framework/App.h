@@ -70,7 +70,14 @@ public:
     // The one application object, for the window procedure.
     static App* current();
 
+    // How often preview mode tries the LCD again, on the steady clock.
+    static constexpr int64_t lcdRetryMs = 2000;
+
 private:
+    // Opens the LCD as start-up does; true when it is connected.
+    bool connectLcd();
+    // Preview mode, between frames: the LCD may have come up since the last try.
+    void retryLcd();
     const ButtonState* frameButtons() const;
     void composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type);
     void pumpMessages(bool& running);
@@ -85,6 +92,7 @@ private:
     bool lcdMode = true;
     std::unique_ptr<PreviewWindow> preview;  // preview mode only
     HWND window = nullptr;
+    int64_t lastLcdTryMs = 0;
     std::wstring name;
     LPCWSTR iconResource;
     Page* mainPage = nullptr;

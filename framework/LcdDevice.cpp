@@ -36,8 +36,10 @@ bool LcdDevice::init() {
     std::wstring path = sdkLibraryPath();
     if (path.empty()) return false;
     // The library stays loaded until the process ends: the SDK may keep
-    // threads of its own running after shutdown.
-    HMODULE library = LoadLibraryW(path.c_str());
+    // threads of its own running after shutdown. A library loaded by an
+    // earlier try is taken as it is, so tries add no module reference.
+    HMODULE library = GetModuleHandleW(path.c_str());
+    if (!library) library = LoadLibraryW(path.c_str());
     if (!library) return false;
     lcdInit = procAddress<InitFn>(library, "LogiLcdInit");
     if (!lcdInit) return false;

@@ -20,6 +20,10 @@ NOTIFYICONDATAW trayIcon;
 
 TrayNotifyFn trayNotify = Shell_NotifyIconW;
 
+// Set while the program takes the window down itself (the LCD arrived, or the
+// application object goes): that destruction ends nothing.
+bool retiring = false;
+
 DWORD shellMajorVersion() {
     UniqueModule shell(LoadLibraryW(L"Shell32.dll"));
     if (!shell) return 0;
@@ -102,7 +106,7 @@ LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_DESTROY:
         trayIcon.uFlags = 0;
         trayNotify(NIM_DELETE, &trayIcon);
-        PostQuitMessage(0);
+        if (!retiring) PostQuitMessage(0);
         return 0;
     case WM_COMMAND: {
         int id = LOWORD(wParam);
@@ -159,9 +163,9 @@ PreviewWindow::ClassRegistration::~ClassRegistration() { UnregisterClassW(window
 PreviewWindow::Window::~Window() {
     // Exit may have destroyed it already.
     if (window && IsWindow(window)) {
+        retiring = true;
         DestroyWindow(window);
-        MSG quit;
-        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+        retiring = false;
     }
 }
 

@@ -26,7 +26,7 @@ public:
     PreviewWindow(HINSTANCE instance, const std::wstring& name, LPCWSTR iconResource);
     // Destroys the window if it still exists (its tray icon goes with it) and
     // the class, so another application object in this process can make them
-    // again. The quit message the destruction posts is taken back.
+    // again. This destruction posts no quit message: the program goes on.
     ~PreviewWindow() = default;
     PreviewWindow(const PreviewWindow&) = delete;
     PreviewWindow& operator=(const PreviewWindow&) = delete;

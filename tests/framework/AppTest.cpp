@@ -1,15 +1,21 @@
 #include "App.h"
 #include "Canvas.h"
 #include "FakeClock.h"
+#include "FakeShell.h"
 #include "Page.h"
+#include "PreviewWindow.h"
+#include "ProcessResources.h"
 #include "SysException.h"
 #include "TestSupport.h"
 #include "Transition.h"
 
 #include <gtest/gtest.h>
 
+#include <tlhelp32.h>
+
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -465,4 +471,235 @@ TEST_F(LcdApp, EveryButtonHeldForAThousandFrames) {
         ASSERT_EQ(bytes(page->seenButtons[frame]), "00000001111111") << "frame " << frame + 1;
     EXPECT_EQ(bytes(page->seenButtons[1000]), "00000000000000");
     EXPECT_EQ(lcd.calls("update").size(), 1001u);
+}
+
+namespace {
+
+// The LCD's software starts after the applet: the emulator refuses until the
+// test lets it accept.
+class LateLcdApp : public testing::Test {
+protected:
+    size_t inits() const { return lcd.calls("init").size(); }
+    static bool quitWaiting() {
+        MSG msg;
+        return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+    }
+
+    testsupport::ScriptedLcd lcd{L"latelcd"};
+    std::optional<EnvVar> refuse{std::in_place, L"LCDEMU_INIT", L"refuse"};
+    FakeShell shell;
+    FakeClock clock;
+};
+
+class CommandApp : public TestApp {
+public:
+    void onMenuCommand(int32_t id) override {
+        if (onCommand) onCommand(id);
+    }
+    std::function<void(int32_t)> onCommand;
+};
+
+// Does nothing and keeps nothing, so frames of it cost no memory of their own.
+class StillPage : public Tiravo::Page {
+public:
+    explicit StillPage(Tiravo::App* app) : Page(L"still", app) {}
+    void loadResources(Tiravo::Canvas*) override {}
+    bool update(bool, const Tiravo::ButtonState*) override { return true; }
+    void draw(Tiravo::Canvas*, const Tiravo::ButtonState*) override {}
+};
+
+size_t moduleCount() {
+    Tiravo::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
+    MODULEENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    size_t count = 0;
+    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more; more = Module32NextW(snapshot.get(), &entry))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+TEST_F(LateLcdApp, TakesTheLcdWithinTwoSecondsAndGoesOnAsIfItHadStartedThere) {
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"ok@1,down@3");
+    std::vector<std::string> journal;
+    TestApp app;
+    ASSERT_FALSE(app.isLcdMode());
+    HWND window = app.getWindow();
+    ASSERT_TRUE(IsWindow(window));
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    ASSERT_EQ(shell.shown.size(), 1u);
+    auto* a = new ProbePage(L"a", &app, journal);
+    auto* b = new ProbePage(L"b", &app, journal);
+    app.setMainPage(a);
+    app.addPage(b, false);
+    // A slide starts in frame 10 and is still running when the LCD comes.
+    a->onDraw = [&](int n) {
+        if (n == 10) app.switchPage(b, Tiravo::SlideFromBottom);
+    };
+
+    // Frames every 500 ms: a try at start-up and then every 2 s, in frames 5,
+    // 9 and 13. The LCD is ready from 5 s on, so the try at 6 s takes it.
+    std::vector<size_t> initsAfterFrame;
+    for (int frame = 1; frame <= 20; ++frame) {
+        if (frame == 11) refuse.reset();
+        journal.clear();
+        ASSERT_TRUE(app.runFrame()) << "frame " << frame;
+        initsAfterFrame.push_back(inits());
+        if (frame == 12) {
+            EXPECT_TRUE(IsWindow(window));
+        }
+        if (frame == 13) {
+            ASSERT_TRUE(app.isLcdMode());
+            EXPECT_EQ(app.getWindow(), nullptr);
+            EXPECT_FALSE(IsWindow(window));
+            EXPECT_TRUE(shell.shown.empty()) << "the tray icon goes with the window";
+            EXPECT_FALSE(quitWaiting()) << "the window's going must not end the program";
+            EXPECT_TRUE(app.isTransitioning());
+            EXPECT_FLOAT_EQ(app.getTransitionProgress(), 0.4f);
+        }
+        // Update and draw order as ever, the slide's new page drawing.
+        if (frame > 10) {
+            EXPECT_EQ(journal, (Journal{"a.update", "b.update+", "b.draw"})) << "frame " << frame;
+        }
+        clock.advance(500);
+    }
+    EXPECT_EQ(initsAfterFrame, (std::vector<size_t>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4}));
+    EXPECT_EQ(app.getActivePage(), b);
+    EXPECT_FALSE(app.isTransitioning());
+
+    // No buttons before the LCD; its buttons from the frame that took it.
+    auto pressedAt = [](const ProbePage& page, int frame) {
+        const Tiravo::ButtonState& s = page.seenButtons[frame - 1];
+        std::string flags;
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&s);
+        for (size_t i = 0; i < sizeof s; ++i) flags += bytes[i] ? '1' : '0';
+        return flags;
+    };
+    for (int frame = 1; frame <= 12; ++frame) EXPECT_EQ(pressedAt(*b, frame), "00000000000000") << frame;
+    EXPECT_EQ(pressedAt(*b, 13), "00000100000010");  // ok pressed
+    EXPECT_EQ(pressedAt(*b, 15), "00100000010000");  // down pressed
+    // Every frame from the switch on went to the LCD.
+    EXPECT_EQ(lcd.calls("setBackground").size(), 8u);
+    EXPECT_EQ(lcd.calls("update").size(), 8u);
+}
+
+TEST_F(LateLcdApp, TheTrayInTheFrameOfASuccessfulTry) {
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM command;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"Exit ends the program", WM_COMMAND, Tiravo::CommandExit, false},
+        {"the close box only hides", WM_CLOSE, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        refuse.emplace(L"LCDEMU_INIT", L"refuse");
+        {
+            std::vector<std::string> journal;
+            TestApp app;
+            ASSERT_FALSE(app.isLcdMode());
+            app.setMainPage(new ProbePage(L"a", &app, journal));
+            refuse.reset();
+            clock.advance(Tiravo::App::lcdRetryMs);
+            PostMessageW(app.getWindow(), c.message, c.command, 0);
+            EXPECT_EQ(app.runFrame(), c.goesOn);
+            EXPECT_EQ(app.isLcdMode(), c.goesOn);
+            EXPECT_EQ(app.getWindow() != nullptr, !c.goesOn);
+            EXPECT_TRUE(shell.shown.empty());
+        }
+        // Whatever was opened is closed.
+        size_t opened = 0;
+        for (auto& call : lcd.calls("init"))
+            if (call.rest.ends_with("-> 1")) ++opened;
+        EXPECT_EQ(opened, c.goesOn ? 1u : 0u);
+        EXPECT_EQ(lcd.calls("shutdown").size(), opened);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+    }
+}
+
+TEST_F(LateLcdApp, NeverInsideAModalLoop) {
+    CommandApp app;
+    std::vector<std::string> journal;
+    app.setMainPage(new ProbePage(L"a", &app, journal));
+    HWND window = app.getWindow();
+    bool windowKeptWhileOpen = false;
+    app.onCommand = [&](int32_t) {
+        // The LCD becomes ready, and a try falls due, while the box is open.
+        refuse.reset();
+        clock.advance(3 * Tiravo::App::lcdRetryMs);
+        testsupport::BoxWatcher watcher(L"Modal");
+        MessageBoxW(window, L"open", L"Modal", MB_OK);
+        ASSERT_TRUE(watcher.result());
+        windowKeptWhileOpen = IsWindow(window) && !app.isLcdMode() && inits() == 1;
+    };
+    PostMessageW(window, WM_COMMAND, Tiravo::CommandAbout, 0);
+    ASSERT_TRUE(app.runFrame());
+    EXPECT_TRUE(windowKeptWhileOpen);
+    // The same frame, once the box has gone.
+    EXPECT_TRUE(app.isLcdMode());
+    EXPECT_EQ(inits(), 2u);
+}
+
+TEST_F(LateLcdApp, ARegistrationThatStaysWrongCostsNothingOverThousandsOfTries) {
+    testsupport::TempDir dir(L"latereg");
+    const std::wstring notALibrary = dir.file(L"NotALibrary.dll");
+    ASSERT_TRUE(testsupport::writeFile(notALibrary, "MZ but nothing more"));
+    const std::wstring noInit = testsupport::binFile(L"LcdNoInit.dll");
+    struct Case {
+        const char* what;
+        std::optional<std::wstring> library;  // nullopt: no registration
+    };
+    const Case cases[] = {
+        {"no registration", std::nullopt},
+        {"a file that is no library", notALibrary},
+        {"a library without LogiLcdInit", noInit},
+        {"an LCD that refuses", testsupport::binFile(L"LcdEmulator.dll")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.library)
+            lcd.registration().useLibrary(*c.library);
+        else
+            lcd.registration().remove();
+        TestApp app;
+        app.setMainPage(new StillPage(&app));
+        // 2000 frames, the clock moving by the step each frame; what they added.
+        struct Growth {
+            int64_t bytes;
+            int64_t handles;
+            int64_t modules;
+        };
+        auto frames = [&](int64_t step) {
+            ProcessResources before = ProcessResources::now();
+            size_t modulesBefore = moduleCount();
+            for (int i = 0; i < 2000; ++i) {
+                clock.advance(step);
+                EXPECT_TRUE(app.runFrame());
+            }
+            ProcessResources after = ProcessResources::now();
+            return Growth{static_cast<int64_t>(after.privateBytes) - static_cast<int64_t>(before.privateBytes),
+                          static_cast<int64_t>(after.handles) - static_cast<int64_t>(before.handles),
+                          static_cast<int64_t>(moduleCount()) - static_cast<int64_t>(modulesBefore)};
+        };
+        frames(Tiravo::App::lcdRetryMs);  // warm-up, with tries
+        Growth still = frames(0);        // the same frames without a try
+        Growth tried = frames(Tiravo::App::lcdRetryMs);
+        EXPECT_FALSE(app.isLcdMode());
+        EXPECT_EQ(tried.handles, 0);
+        EXPECT_EQ(tried.modules, 0);
+        EXPECT_LT(tried.bytes, still.bytes + 64 * 1024) << "without tries: " << still.bytes;
+    }
+    // Loaded once, and never again: one reference, which this takes away.
+    HMODULE loaded = GetModuleHandleW(noInit.c_str());
+    ASSERT_NE(loaded, nullptr);
+    FreeLibrary(loaded);
+    EXPECT_EQ(GetModuleHandleW(noInit.c_str()), nullptr) << "a try added a module reference";
+    // The refusing LCD saw every try.
+    EXPECT_EQ(inits(), 4001u);
 }

@@ -1,6 +1,7 @@
 #include "App.h"
 #include "Canvas.h"
 #include "FakeClock.h"
+#include "FakeShell.h"
 #include "Page.h"
 #include "PreviewWindow.h"
 #include "SysException.h"
@@ -78,50 +79,6 @@ class Preview : public testing::Test {
 protected:
     Preview() { lcd.remove(); }
     LcdRegistration lcd;
-};
-
-// What reached the shell: each call with the description it was given.
-struct ShellCall {
-    DWORD message;
-    DWORD size;
-    HWND window;
-    UINT id;
-    UINT flags;
-    UINT callbackMessage;
-    bool hasIcon;
-    std::wstring tip;
-};
-
-// The shell of the tray tests: records every call, keeps the set of icons
-// it shows, and on request fails after taking an icon (as if what follows
-// the icon had thrown).
-class FakeShell {
-public:
-    FakeShell() {
-        calls.clear();
-        shown.clear();
-        throwAfterAdd = false;
-        previous = Tiravo::setTrayNotify(notify);
-    }
-    ~FakeShell() { Tiravo::setTrayNotify(previous); }
-    FakeShell(const FakeShell&) = delete;
-    FakeShell& operator=(const FakeShell&) = delete;
-
-    static inline std::vector<ShellCall> calls;
-    static inline std::vector<std::pair<HWND, UINT>> shown;
-    static inline bool throwAfterAdd = false;
-
-private:
-    static BOOL WINAPI notify(DWORD message, NOTIFYICONDATAW* data) {
-        calls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
-                         data->hIcon != nullptr, data->szTip});
-        std::pair<HWND, UINT> icon{data->hWnd, data->uID};
-        if (message == NIM_ADD) shown.push_back(icon);
-        if (message == NIM_DELETE) std::erase(shown, icon);
-        if (message == NIM_ADD && throwAfterAdd) throw Tiravo::SysException(L"after the icon", L"Test");
-        return TRUE;
-    }
-    Tiravo::TrayNotifyFn previous;
 };
 
 bool classRegistered() {

@@ -19,6 +19,9 @@ struct Settings {
     uint64_t captureLimit = defaultCaptureLimit;
     uint64_t repeat = 0;  // 0: the schedule does not repeat
     std::wstring logPath;
+    // An LCD that is not ready yet: inits refused while either holds.
+    uint64_t refuseTries = 0;
+    uint64_t refuseMs = 0;
 };
 
 std::string badSetting(const wchar_t* name, std::wstring_view value) {
@@ -64,6 +67,8 @@ Settings readSettings(std::vector<std::string>& notes) {
     s.logPath = environmentVariable(L"LCDEMU_LOG");
     count(L"LCDEMU_CAPTURE_LIMIT", s.captureLimit, notes);
     count(L"LCDEMU_REPEAT", s.repeat, notes);
+    count(L"LCDEMU_REFUSE_TRIES", s.refuseTries, notes);
+    count(L"LCDEMU_REFUSE_MS", s.refuseMs, notes);
     return s;
 }
 
@@ -94,7 +99,12 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
     if (!settings.logPath.empty()) log_.open(settings.logPath);
     std::wstring name = friendlyName ? friendlyName : L"";
 
-    bool accepted = settings.accept;
+    ++inits_;
+    uint64_t sinceLoad = GetTickCount64() - loadedAt_;
+    bool starting = inits_ <= settings.refuseTries || sinceLoad < settings.refuseMs;
+    if (starting)
+        notes.push_back("not-ready init=" + std::to_string(inits_) + " ms=" + std::to_string(sinceLoad));
+    bool accepted = settings.accept && !starting;
     if (accepted) {
         if (!settings.interactive) {
             std::vector<std::wstring> bad;

@@ -35,6 +35,10 @@ private:
     void capture(const BYTE* bitmap);
 
     SrwLock lock_;
+    // Inits since the library was loaded, and when it was: an LCD that comes
+    // up late is counted from there.
+    uint64_t inits_ = 0;
+    uint64_t loadedAt_ = GetTickCount64();
     bool connected_ = false;
     uint64_t frame_ = 1;  // updates since init, plus one
     LogFile log_;
