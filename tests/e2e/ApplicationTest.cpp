@@ -184,6 +184,39 @@ TEST_F(Applet, DelayHoldsTheLcdBackAndRefusesAnotherStartMeanwhile) {
 namespace {
 
 // No LCD: the applet shows its preview window and tray icon.
+TEST_F(Applet, TakesAnLcdThatComesUpAfterItAndEndsFromItsOptionsPage) {
+    // The keyboard's software is ready three seconds after the applet started.
+    EnvVar late(L"LCDEMU_REFUSE_MS", L"3000");
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(20));
+    ChildProcess applet(program(), L"");
+    HWND window = testsupport::waitForWindowOfClass(applet.id(), L"TiravoWindow", 20000);
+    ASSERT_NE(window, nullptr) << "preview mode while the LCD is not ready";
+    ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
+    EXPECT_FALSE(IsWindow(window));
+
+    auto inits = calls("init");
+    ASSERT_GE(inits.size(), 2u);
+    for (size_t i = 0; i + 1 < inits.size(); ++i) EXPECT_TRUE(inits[i].rest.ends_with("-> 0")) << i;
+    EXPECT_TRUE(inits.back().rest.ends_with("-> 1"));
+    // Tried every 2 s, and taken at the first try after it became ready.
+    for (size_t i = 1; i < inits.size(); ++i)
+        EXPECT_GE(inits[i].timeMs - inits[i - 1].timeMs, 1900.0) << "try " << i;
+    EXPECT_GE(inits.back().timeMs - inits.front().timeMs, 3000.0);
+    EXPECT_LT(inits.back().timeMs - inits.front().timeMs, 3000.0 + 2000.0 + 1000.0);
+
+    // The statistics page on the LCD (its black band with the white clock),
+    // then the way out through the options page.
+    auto frame = testsupport::readFile(dir + L"\\frame-000010.bgra");
+    ASSERT_TRUE(frame);
+    Capture statistics{*frame};
+    EXPECT_EQ(statistics.rgb(8, 236), 0u);
+    EXPECT_TRUE(statistics.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10)) << "clock";
+    EXPECT_EQ(calls("update").size(), static_cast<size_t>(20 + exitFrames - 1));
+    EXPECT_EQ(calls("shutdown").size(), 1u);
+}
+
 class PreviewApplet : public testing::Test {
 protected:
     PreviewApplet() { lcd.remove(); }

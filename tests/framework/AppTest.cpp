@@ -693,7 +693,8 @@ TEST_F(LateLcdApp, ARegistrationThatStaysWrongCostsNothingOverThousandsOfTries) 
         EXPECT_FALSE(app.isLcdMode());
         EXPECT_EQ(tried.handles, 0);
         EXPECT_EQ(tried.modules, 0);
-        EXPECT_LT(tried.bytes, still.bytes + 64 * 1024) << "without tries: " << still.bytes;
+        // A device left behind by each try shows as some 60 KB here.
+        EXPECT_LE(tried.bytes, still.bytes + 16 * 1024) << "without tries: " << still.bytes;
     }
     // Loaded once, and never again: one reference, which this takes away.
     HMODULE loaded = GetModuleHandleW(noInit.c_str());
