@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
-#   tools/bench.sh [frame|page|cpu|stats|gpu ...] [--preview]
+#   tools/bench.sh [frame|page|cpu|stats|gpu|retry ...] [--preview | --refusing]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
 # page:  the frames of a scripted minute (collection cycles every 300 ms, a
@@ -11,6 +11,11 @@
 # cpu:   the applet's CPU share over 60 s (PENDRAVINE_CPU_SECONDS) in LCD mode
 #        through the emulator, read from /proc after 5 s of warming up, and
 #        its time from process start to the first picture handed to the LCD;
+#        --preview: in preview mode with no LCD software (each try of the LCD
+#        ends at the registry); --refusing: in preview mode with the LCD
+#        software there but refusing (each try goes as far as the init call);
+# retry: what one try of the LCD costs, with no LCD software and with a
+#        refusing one;
 # soak:  100,000 frames of the real application on every page (fake clock, as
 #        fast as it runs); resources at frame 1,000 and at the end;
 # stats: one collection cycle of the statistics collector and the clock text;
@@ -23,20 +28,37 @@ benches=()
 for arg in "$@"; do
   case "$arg" in
     --preview) preview=1 ;;
-    frame|page|cpu|soak|stats|gpu) benches+=("$arg") ;;
+    --refusing) preview=refusing ;;
+    frame|page|cpu|soak|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
-[ ${#benches[@]} -gt 0 ] || benches=(frame page cpu stats gpu)
+[ ${#benches[@]} -gt 0 ] || benches=(frame page cpu stats gpu retry)
 
+# use_lcd [accept|refusing|none]: the LCD the applet finds (default: by the flags).
 use_lcd() {
+  local lcd=${1:-}
+  [ -n "$lcd" ] || case "$preview" in
+    "") lcd=accept ;;
+    refusing) lcd=refusing ;;
+    *) lcd=none ;;
+  esac
   export LCDEMU_MODE=script LCDEMU_INIT=accept
-  unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG
-  if [ -n "$preview" ]; then
+  unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS
+  [ "$lcd" != refusing ] || LCDEMU_INIT=refuse
+  if [ "$lcd" = none ]; then
     wine reg delete "$pendravine_lcd_key" /f >/dev/null 2>&1 || true
   else
     wine reg add "$pendravine_lcd_key" /ve /d "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/LcdEmulator.dll")" /f >/dev/null
   fi
+}
+
+mode_name() {
+  case "$preview" in
+    "") echo "LCD mode" ;;
+    refusing) echo "preview mode, LCD software refusing" ;;
+    *) echo "preview mode, no LCD software" ;;
+  esac
 }
 
 # Clock ticks (user + system) of a Linux process.
@@ -81,8 +103,8 @@ cpu_share() {
       printf "first picture on the LCD: %.0f ms after the process started (%.0f ms after the LCD was opened)\n",
         (unix - started) * 1000, picture - init }' "$log"
   rm -f "$log"
-  awk -v a="$t0" -v b="$t1" -v c="$s0" -v d="$s1" -v hz="$hz" -v s="$seconds" 'BEGIN {
-    printf "applet, LCD mode, %d s: %.2f %% of one core (wineserver %.2f %%)\n", s, (b-a)/hz/s*100, (d-c)/hz/s*100 }'
+  awk -v a="$t0" -v b="$t1" -v c="$s0" -v d="$s1" -v hz="$hz" -v s="$seconds" -v mode="$(mode_name)" 'BEGIN {
+    printf "applet, %s, %d s: %.2f %% of one core (wineserver %.2f %%)\n", mode, s, (b-a)/hz/s*100, (d-c)/hz/s*100 }'
 }
 
 pendravine_setup
@@ -95,5 +117,9 @@ for bench in "${benches[@]}"; do
     soak) use_lcd; wine "$PENDRAVINE_BUILD/bin/soak_bench.exe" ${PENDRAVINE_SOAK_FRAMES:-100000} ;;
     stats) wine "$PENDRAVINE_BUILD/bin/stats_bench.exe" ;;
     gpu) wine "$PENDRAVINE_BUILD/bin/gpu_bench.exe" ;;
+    retry)
+      use_lcd none; wine "$PENDRAVINE_BUILD/bin/retry_bench.exe" "no LCD software"
+      use_lcd refusing; wine "$PENDRAVINE_BUILD/bin/retry_bench.exe" "LCD software refusing"
+      use_lcd ;;
   esac
 done
