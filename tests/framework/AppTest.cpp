@@ -553,6 +553,9 @@ TEST_F(LateLcdApp, TakesTheLcdWithinTwoSecondsAndGoesOnAsIfItHadStartedThere) {
             ASSERT_TRUE(app.isLcdMode());
             EXPECT_EQ(app.getWindow(), nullptr);
             EXPECT_FALSE(IsWindow(window));
+            WNDCLASSEXW windowClass{};
+            windowClass.cbSize = sizeof windowClass;
+            EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), L"TiravoWindow", &windowClass));
             EXPECT_TRUE(shell.shown.empty()) << "the tray icon goes with the window";
             EXPECT_FALSE(quitWaiting()) << "the window's going must not end the program";
             EXPECT_TRUE(app.isTransitioning());
