@@ -11,9 +11,12 @@ pendravine_packages=(
   cmake make
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
-  xvfb x11-utils fonts-liberation googletest
+  xvfb x11-utils fonts-liberation fonts-crosextra-carlito googletest
   nsis
 )
+# Installed without what they recommend: the sound server needs none of the
+# session and real-time services PulseAudio asks for.
+pendravine_plain_packages=(pulseaudio pulseaudio-utils)
 
 # Seconds to wait for another package manager to let go of its lock.
 pendravine_apt_lock_wait=${PENDRAVINE_APT_LOCK_WAIT:-300}
@@ -47,15 +50,22 @@ pendravine_apt_get() {
   rm -f "$err"
 }
 
-pendravine_install_packages() {
-  local missing=() pkg
-  for pkg in "${pendravine_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+pendravine_missing_packages() {
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
+}
+
+pendravine_install_packages() {
+  local missing plain
+  mapfile -t missing < <(pendravine_missing_packages "${pendravine_packages[@]}")
+  mapfile -t plain < <(pendravine_missing_packages "${pendravine_plain_packages[@]}")
+  [ ${#missing[@]} -eq 0 ] && [ ${#plain[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]} ${plain[*]}"
   pendravine_apt_get update -qq
-  pendravine_apt_get install -y -qq "${missing[@]}"
+  [ ${#missing[@]} -eq 0 ] || pendravine_apt_get install -y -qq "${missing[@]}"
+  [ ${#plain[@]} -eq 0 ] || pendravine_apt_get install -y -qq --no-install-recommends "${plain[@]}"
 }
 
 # pendravine_build [target...]: everything, or the targets named.
@@ -82,6 +92,63 @@ pendravine_cleanup() {
     kill "$PENDRAVINE_XVFB_PID" 2>/dev/null || true
     wait "$PENDRAVINE_XVFB_PID" 2>/dev/null || true
   fi
+  pendravine_stop_sound
+}
+
+# The private sound server's outputs (sink name, description) and its one
+# input; the first output is the server's default.
+pendravine_sound_outputs=("speakers:Desk Speakers" "headphones:Headphones" "hdmi:HDMI Output")
+pendravine_sound_input="microphone:Microphone"
+
+# A PulseAudio daemon of our own, in a private folder, with null outputs and
+# input, so Wine's Core Audio has devices. Every client of this shell (Wine,
+# pactl) is pointed at it by PULSE_SERVER, never at the user's session
+# server, and never autospawns one. Its messages go to its log in that folder.
+pendravine_start_sound() {
+  PENDRAVINE_SOUND_DIR=$(mktemp -d /tmp/pendravine-sound.XXXXXX)
+  local dir=$PENDRAVINE_SOUND_DIR entry
+  mkdir -p "$dir/runtime" "$dir/state" "$dir/config"
+  export PULSE_SERVER="unix:$dir/native"
+  export PULSE_CLIENTCONFIG="$dir/client.conf"
+  printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
+  {
+    echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native"
+    for entry in "${pendravine_sound_outputs[@]}"; do
+      echo "load-module module-null-sink sink_name=${entry%%:*} sink_properties='device.description=\"${entry#*:}\"'"
+    done
+    echo "load-module module-null-source source_name=${pendravine_sound_input%%:*} description=\"${pendravine_sound_input#*:}\""
+    echo "set-default-sink ${pendravine_sound_outputs[0]%%:*}"
+    echo "set-default-source ${pendravine_sound_input%%:*}"
+  } >"$dir/server.pa"
+  # No display (so no X11 or D-Bus autolaunch), no session bus, a home of its own.
+  env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$dir" XDG_CONFIG_HOME="$dir/config" \
+    XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
+    pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
+    --use-pid-file=no --log-target=stderr </dev/null >"$dir/log" 2>&1 &
+  PENDRAVINE_SOUND_PID=$!
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && return 0
+    kill -0 "$PENDRAVINE_SOUND_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "The private sound server did not start; Wine has no sound devices. Its log:" >&2
+  grep -v '^W: ' "$dir/log" >&2 || true
+  kill "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
+  wait "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
+  PENDRAVINE_SOUND_PID=
+  return 1
+}
+
+pendravine_stop_sound() {
+  if [ -n "${PENDRAVINE_SOUND_PID:-}" ]; then
+    kill "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
+    wait "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
+    PENDRAVINE_SOUND_PID=
+  fi
+  if [ -n "${PENDRAVINE_SOUND_DIR:-}" ]; then
+    rm -rf "$PENDRAVINE_SOUND_DIR"
+    PENDRAVINE_SOUND_DIR=
+  fi
 }
 
 pendravine_start_display() {
@@ -104,6 +171,13 @@ pendravine_start_display() {
   rm -f "$fdfile"
 }
 
+# What the prefix shows for the dialog font "MS Shell Dlg". Wine would put
+# Liberation Sans there, whose text is wider for its average character (the
+# dialog unit) than Windows' Tahoma: "Delay in seconds" wrapped out of its
+# label. Carlito gives the same 6 x 13 dialog units at 8 points as Tahoma,
+# and every label of the Settings dialog fits.
+pendravine_dialog_font="Carlito"
+
 pendravine_prepare_wine() {
   export WINEPREFIX="$PENDRAVINE_BUILD/wineprefix"
   export WINEDEBUG=-all
@@ -120,19 +194,33 @@ pendravine_prepare_wine() {
     wineserver -w
     touch "$WINEPREFIX/.pendravine-ready"
   fi
+  # Settings made at every start, so that prefixes made before one of them
+  # get it too; one registry import is one Wine start.
+  local settings managed=-
+  settings=$(mktemp --suffix=.reg)
   # Xvfb has no window manager, and Wine waits for one whenever a window
   # hides (seconds per message box); on a real desktop the manager stays.
-  if [ -n "${PENDRAVINE_XVFB_PID:-}" ]; then
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  else
-    wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
-  fi
-  # A crash ends the crashed program at once: Wine's own debugger would
-  # inherit the program's output pipe and, when it hangs on a program that is
-  # exiting, keep the test runner waiting for the pipe until its timeout. The
-  # crash still fails the test through the program's exit code.
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d 'cmd.exe /c exit' /f \
-    >/dev/null 2>&1
+  [ -z "${PENDRAVINE_XVFB_PID:-}" ] || managed='"N"'
+  cat >"$settings" <<EOF
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
+"Managed"=$managed
+
+; The dialog font (pendravine_dialog_font above).
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes]
+"MS Shell Dlg"="$pendravine_dialog_font"
+"MS Shell Dlg 2"="$pendravine_dialog_font"
+
+; A crash ends the crashed program at once: Wine's own debugger would
+; inherit the program's output pipe and, when it hangs on a program that is
+; exiting, keep the test runner waiting for the pipe until its timeout. The
+; crash still fails the test through the program's exit code.
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]
+"Debugger"="cmd.exe /c exit"
+EOF
+  wine regedit /S "$(pendravine_winpath "$settings")" >/dev/null 2>&1
+  rm -f "$settings"
   # One wineserver for the whole run keeps each Wine start well under a second.
   wineserver -p 2>/dev/null || true
   # Start the prefix's background processes now, detached from our pipes:
@@ -148,6 +236,22 @@ pendravine_prepare_wine() {
   PENDRAVINE_STARTED_WINESERVER=1
 }
 
+# The demonstration (tools/run.sh --demo) puts the graphics card stand-in
+# into the prefix's system folder and an unread-mail account into its
+# registry, and takes them out when the applet ends. An interrupted one
+# leaves them behind, where the applet and the tests would find them.
+pendravine_remove_demo_leftovers() {
+  local copy="$WINEPREFIX/drive_c/windows/system32/nvapi64.dll"
+  # Ours by its export table's name; a real driver library stays.
+  if [ -f "$copy" ] && grep -qa NvapiStandIn.dll "$copy"; then
+    rm -f "$copy"
+  fi
+  if grep -qF 'UnreadMail\\demo@pendravine.invalid]' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\UnreadMail\demo@pendravine.invalid' /f \
+      >/dev/null 2>&1 || true
+  fi
+}
+
 # Path of a build file as Windows sees it.
 pendravine_winpath() {
   winepath -w "$1" 2>/dev/null
@@ -160,5 +264,8 @@ pendravine_setup() {
   pendravine_install_packages
   pendravine_build
   pendravine_start_display
+  # Before Wine starts: its programs find the server in the environment.
+  pendravine_start_sound || true
   pendravine_prepare_wine
+  pendravine_remove_demo_leftovers
 }

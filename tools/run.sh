@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # Builds the applet and runs it in the LCD emulator window.
-#   tools/run.sh [--preview | --late-lcd SECONDS] [applet arguments...]
+#   tools/run.sh [--preview | --late-lcd SECONDS] [--demo] [applet arguments...]
 # --preview: no LCD, so the applet shows its preview window and tray icon.
 # --late-lcd: the LCD comes up SECONDS after the applet, as when the keyboard's
 #             software starts later; until then the applet is in preview mode.
+# --demo:    made-up Core Temp and graphics card figures that drift slowly,
+#            so every panel shows something; without it, this machine's own.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 preview=
 late_ms=
-case "${1:-}" in
-  --preview)
-    preview=1
-    shift
-    ;;
-  --late-lcd)
-    [[ "${2:-}" =~ ^[0-9]{1,6}$ ]] || { echo "--late-lcd wants a number of seconds" >&2; exit 2; }
-    late_ms=$((10#$2 * 1000))
-    shift 2
-    ;;
-esac
+demo=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --preview) preview=1 ;;
+    --late-lcd)
+      [[ "${2:-}" =~ ^[0-9]{1,6}$ ]] || { echo "--late-lcd wants a number of seconds" >&2; exit 2; }
+      late_ms=$((10#$2 * 1000))
+      shift
+      ;;
+    --demo) demo=1 ;;
+    *) break ;;
+  esac
+  shift
+done
 
 pendravine_setup
 unset LCDEMU_MODE LCDEMU_INIT LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS
@@ -28,7 +33,11 @@ if [ -n "$preview" ]; then
 else
   wine reg add "$pendravine_lcd_key" /ve /d "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/LcdEmulator.dll")" /f >/dev/null
 fi
+program=("$PENDRAVINE_BUILD/bin/Pendravine.exe")
+if [ -n "$demo" ]; then
+  program=("$PENDRAVINE_BUILD/bin/DemoFigures.exe" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")")
+fi
 status=0
-wine "$PENDRAVINE_BUILD/bin/Pendravine.exe" "$@" || status=$?
+wine "${program[@]}" "$@" || status=$?
 echo "Pendravine exited with code $status"
 exit "$status"

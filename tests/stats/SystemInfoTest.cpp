@@ -65,13 +65,42 @@ int32_t systemMemoryUsage() {
     return static_cast<int32_t>((status.ullTotalPhys - status.ullAvailPhys) * 100 / status.ullTotalPhys);
 }
 
+// The default output as Core Audio gives it, asked here rather than by the
+// code under test: its id and master volume in percent, truncated; none
+// without a sound server.
+struct DefaultOutput {
+    std::wstring id;
+    int32_t masterPercent = 0;
+};
+
+DefaultOutput defaultOutput() {
+    DefaultOutput found;
+    Tiravo::ComPtr<IMMDeviceEnumerator> devices;
+    Tiravo::ComPtr<IMMDevice> device;
+    if (FAILED(CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                devices.putVoid())) ||
+        FAILED(devices->GetDefaultAudioEndpoint(eRender, eConsole, device.put())))
+        return found;
+    wchar_t* id = nullptr;
+    if (SUCCEEDED(device->GetId(&id))) found.id = id;
+    CoTaskMemFree(id);
+    Tiravo::ComPtr<IAudioEndpointVolume> volume;
+    float level = 0.0f;
+    if (SUCCEEDED(device->Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr, volume.putVoid())) &&
+        SUCCEEDED(volume->GetMasterVolumeLevelScalar(&level)))
+        found.masterPercent = static_cast<int32_t>(level * 100.0f);
+    return found;
+}
+
 }  // namespace
 
 TEST_F(Collector, CyclesOnThisSystem) {
     const SystemStats& s = info->stats;
     EXPECT_FALSE(info->updated);
-    // No sound server here: no default endpoint, so the audio figures rest.
-    EXPECT_EQ(s.volumeMaster.load(), 0);
+    // The default output's figures: those of tools/test.sh's private sound
+    // server (Wine gives it full volume), at rest without a server.
+    const DefaultOutput output = defaultOutput();
+    EXPECT_EQ(s.volumeMaster.load(), output.masterPercent);
     EXPECT_FALSE(s.muted.load());
 
     for (int i = 0; i < 4; ++i) {
@@ -97,14 +126,19 @@ TEST_F(Collector, CyclesOnThisSystem) {
     EXPECT_TRUE(s.gpuName.empty());
     EXPECT_EQ(s.gpu, GpuStats{});
 
-    // The device operations do nothing harmful without devices or the policy object.
+    // The list marks the default output (0 stays without one), and the
+    // device operations do nothing harmful without devices or the policy
+    // object (Wine has none).
     std::vector<AudioEndpointEntry> list;
     int index = 0;
     info->listOutputDevices(list, index);
+    int expected = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (!output.id.empty() && list[i].id == output.id) expected = static_cast<int>(i);
+    EXPECT_EQ(index, expected);
     info->setChannelVolume(0, 50);
     info->toggleMicMute();
     info->setDefaultOutputDevice(L"{0.0.0.00000000}.{no-such-device}");
-    EXPECT_EQ(index, 0);
 }
 
 TEST_F(Collector, TickRunsACycleEvery300Ms) {

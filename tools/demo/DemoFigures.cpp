@@ -1,0 +1,155 @@
+// Made-up figures for tools/run.sh --demo. Plays Core Temp and an NVIDIA card
+// (the tests' Core Temp publisher and GPU stand-in), starts the program named
+// on its command line, and lets the figures drift slowly while it runs, so
+// every panel shows something and the history graphs fill. Ends with the
+// program's exit code, taking the stand-in out of the system folder again.
+//   DemoFigures.exe <program> [arguments...]
+#include "CoreTempPublisher.h"
+#include "StandInHost.h"
+#include "UnreadMail.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Everything after our own name on the raw command line.
+std::wstring childCommandLine() {
+    const wchar_t* p = GetCommandLineW();
+    if (*p == L'"') {
+        for (++p; *p && *p != L'"'; ++p) {
+        }
+        if (*p) ++p;
+    } else {
+        while (*p && *p != L' ' && *p != L'\t') ++p;
+    }
+    while (*p == L' ' || *p == L'\t') ++p;
+    return p;
+}
+
+// A slow swing between lo and hi: two waves of unrelated periods, so the
+// graphs do not repeat every few seconds.
+double drift(double seconds, double lo, double hi, double period, double phase) {
+    double a = std::sin(seconds * 6.283185 / period + phase);
+    double b = std::sin(seconds * 6.283185 / (period * 0.37) + phase * 1.7);
+    return lo + (hi - lo) * (0.5 + 0.35 * a + 0.15 * b);
+}
+
+template <size_t N>
+void setText(char (&out)[N], const char* text) {
+    std::memset(out, 0, N);
+    std::memcpy(out, text, std::strlen(text) < N ? std::strlen(text) : N);
+}
+
+constexpr uint32_t cores = 4;
+
+void publishCpu(CoreTempPublisher& coreTemp, double t) {
+    CoreTempSharedData data = CoreTempPublisher::readings(1, cores, "Demo CPU");
+    data.multiplier = static_cast<float>(std::round(drift(t, 34.0, 46.0, 53.0, 0.3)));
+    data.cpuSpeed = data.multiplier * data.fsbSpeed;
+    data.vid = static_cast<float>(std::round(drift(t, 1.10, 1.32, 53.0, 0.3) * 200.0) / 200.0);  // 5 mV steps
+    for (uint32_t core = 0; core < cores; ++core) {
+        data.temp[core] = static_cast<float>(std::round(drift(t, 38.0, 66.0, 47.0, core * 0.8)));
+        data.load[core] = static_cast<uint32_t>(drift(t, 5.0, 90.0, 41.0, core * 0.8));
+    }
+    // Under Core Temp's mutex, as the reader copies it.
+    WaitForSingleObject(coreTemp.mutexHandle(), 1000);
+    coreTemp.publish(data);
+    ReleaseMutex(coreTemp.mutexHandle());
+}
+
+void publishGpu(gpustandin::NvConfig& n, double t) {
+    n.load = static_cast<uint32_t>(drift(t, 8.0, 95.0, 37.0, 1.1));
+    n.temperature = static_cast<int32_t>(drift(t, 44.0, 78.0, 61.0, 0.2));
+    n.clock = static_cast<uint32_t>(drift(t, 1'100.0, 1'900.0, 37.0, 1.1)) * 1000;
+    n.curAvailable = static_cast<uint32_t>(drift(t, 2'500'000.0, 6'000'000.0, 73.0, 2.0));
+}
+
+// An account of unread mail in the per-user list mail programs keep, for as
+// long as the object lives; the list goes again with it if it made the list.
+class DemoMail {
+public:
+    DemoMail() {
+        Tiravo::UniqueKey probe;
+        madeList = RegOpenKeyExW(HKEY_CURRENT_USER, unreadMailKey, 0, KEY_READ, probe.put()) != ERROR_SUCCESS;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, accountKey().c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.put(),
+                            nullptr) != ERROR_SUCCESS)
+            key.reset();
+    }
+    ~DemoMail() {
+        key.reset();
+        RegDeleteKeyW(HKEY_CURRENT_USER, accountKey().c_str());
+        if (madeList) RegDeleteKeyW(HKEY_CURRENT_USER, unreadMailKey);
+    }
+    DemoMail(const DemoMail&) = delete;
+    DemoMail& operator=(const DemoMail&) = delete;
+
+    void publish(DWORD count) {
+        if (key) RegSetValueExW(key.get(), L"MessageCount", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), 4);
+    }
+
+    // tools/env.sh finds a leftover one by this name.
+    static constexpr const wchar_t* account = L"demo@pendravine.invalid";
+
+private:
+    static std::wstring accountKey() { return std::wstring(unreadMailKey) + L"\\" + account; }
+    Tiravo::UniqueKey key;
+    bool madeList = false;
+};
+
+}  // namespace
+
+int main() {
+    std::wstring command = childCommandLine();
+    if (command.empty()) {
+        std::fprintf(stderr, "usage: DemoFigures.exe <program> [arguments...]\n");
+        return 2;
+    }
+
+    CoreTempPublisher coreTemp;
+    if (!coreTemp.ok()) {
+        std::fprintf(stderr, "Core Temp's shared data is already published by another program\n");
+        return 1;
+    }
+    gpustandin::StandInHost host;  // names its block in our environment, which the program inherits
+    if (!host.ready()) return 1;
+    gpustandin::NvConfig& n = host.block().nv;
+    n.gpuCount = 1;
+    n.dedicated = 8'388'608;  // 8 GB
+    n.available = 8'388'608;
+    setText(n.name, "Demo GPU");
+    setText(n.description, "NVAPI_OK");
+    DemoMail mail;
+    publishCpu(coreTemp, 0.0);
+    publishGpu(n, 0.0);
+    mail.publish(3);
+    const std::wstring system = gpustandin::StandInHost::systemFolder();
+    DeleteFileW((system + L"\\nvapi64.dll").c_str());  // left by an interrupted demo
+    if (!host.install(L"NvapiStandIn.dll", L"nvapi64.dll")) {
+        std::fprintf(stderr, "could not put the GPU stand-in into the system folder (%lu)\n", GetLastError());
+        return 1;
+    }
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        std::fprintf(stderr, "could not start %ls (%lu)\n", command.c_str(), GetLastError());
+        return 1;
+    }
+    Tiravo::UniqueHandle process(info.hProcess), thread(info.hThread);
+    ULONGLONG start = GetTickCount64();
+    while (WaitForSingleObject(process.get(), 250) == WAIT_TIMEOUT) {
+        double t = static_cast<double>(GetTickCount64() - start) / 1000.0;
+        publishCpu(coreTemp, t);
+        publishGpu(n, t);
+        mail.publish(3 + static_cast<DWORD>(t / 45.0) % 4);  // now and then another one
+    }
+    DWORD code = 1;
+    GetExitCodeProcess(process.get(), &code);
+    return static_cast<int>(code);
+}
