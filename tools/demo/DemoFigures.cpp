@@ -127,8 +127,13 @@ int main() {
     publishCpu(coreTemp, 0.0);
     publishGpu(n, 0.0);
     mail.publish(3);
-    const std::wstring system = gpustandin::StandInHost::systemFolder();
-    DeleteFileW((system + L"\\nvapi64.dll").c_str());  // left by an interrupted demo
+    // A library of that name is a real driver's: never replace it. (tools/env.sh
+    // has already taken out one left by an interrupted demonstration.)
+    const std::wstring vendorLibrary = gpustandin::StandInHost::systemFolder() + L"\\nvapi64.dll";
+    if (GetFileAttributesW(vendorLibrary.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        std::fprintf(stderr, "%ls exists: the demonstration replaces no graphics driver\n", vendorLibrary.c_str());
+        return 1;
+    }
     if (!host.install(L"NvapiStandIn.dll", L"nvapi64.dll")) {
         std::fprintf(stderr, "could not put the GPU stand-in into the system folder (%lu)\n", GetLastError());
         return 1;
