@@ -185,12 +185,13 @@ bool App::runFrame(const ButtonState* buttons) {
 
 void App::composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type) {
     // The same opaque picture composed again over itself changes nothing:
-    // keep the canvas and the exported rows.
-    bool unchanged = !transitionFrame && canvasSteady && activePage == composedPage &&
-                     activePage->countsChanges() && activePage->surfaceChanges() == composedChanges;
+    // keep the canvas and the exported rows. A switch of pages always starts
+    // a slide, whose frames leave the canvas unsteady, so the count compared
+    // is always the active page's own.
+    bool unchanged = !transitionFrame && canvasSteady && activePage->countsChanges() &&
+                     activePage->surfaceChanges() == composedChanges;
     if (!unchanged) {
         canvas->compose(activePage->getSurface(), previousSurface, progress, type);
-        composedPage = activePage;
         composedChanges = activePage->surfaceChanges();
         canvasSteady = !transitionFrame && canvas->isComposeRepeatable();
     }

@@ -107,7 +107,6 @@ private:
     ButtonState givenButtons{};
     bool buttonsGiven = false;
     // What the canvas shows, so a frame in which nothing changed reuses it.
-    Page* composedPage = nullptr;
     uint64_t composedChanges = 0;
     bool canvasSteady = false;
     std::unique_ptr<BYTE[]> lcdPixels;

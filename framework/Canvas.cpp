@@ -17,6 +17,10 @@ void applyRenderingSettings(Gdiplus::Graphics& graphics) {
     graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
     graphics.SetSmoothingMode(Gdiplus::SmoothingModeNone);
     graphics.SetInterpolationMode(Gdiplus::InterpolationModeDefault);
+    // Grey-scale, whatever the desktop's font smoothing: recorded text
+    // coverage is exact only for it, and subpixel text is tuned to the
+    // monitor's subpixel order, not the LCD's.
+    graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
 }
 
 Canvas::Canvas() {

@@ -15,7 +15,8 @@ constexpr int LcdWidth = 320;
 constexpr int LcdHeight = 240;
 constexpr size_t LcdPixelBytes = LcdWidth * LcdHeight * 4;
 
-// Gives a graphics object the framework's pixel-exact, unsmoothed settings.
+// Gives a graphics object the framework's pixel-exact, unsmoothed settings,
+// with grey-scale anti-aliased text. Every surface that draws text gets them.
 void applyRenderingSettings(Gdiplus::Graphics& graphics);
 
 // The composed 320 x 240 picture. Owns GDI+ for the process and the cache of

@@ -2,12 +2,12 @@
 
 #include "Canvas.h"
 #include "MenuDrawing.h"
-#include "Pendravine.h"
+#include "App.h"
 #include "SystemInfo.h"
 #include "Transition.h"
 
-AudioDevicePage::AudioDevicePage(Pendravine* application)
-    : Tiravo::Page(L"Active Audio Device", application), application(application) {
+AudioDevicePage::AudioDevicePage(Tiravo::App* app, SystemInfo* info)
+    : Tiravo::Page(L"Active Audio Device", app), info(info) {
     countChanges();
 }
 
@@ -19,7 +19,7 @@ void AudioDevicePage::onActivate() {
     // Listed once per visit: devices that come and go meanwhile show next time.
     activeIndex = 0;
     int defaultIndex = 0;
-    application->getSystemInfo()->listOutputDevices(devices, defaultIndex);
+    info->listOutputDevices(devices, defaultIndex);
     activeIndex = defaultIndex;
     selectedIndex = activeIndex;
     names.clear();
@@ -32,11 +32,11 @@ void AudioDevicePage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) 
     const int32_t count = static_cast<int32_t>(devices.size());
     // The first check that holds decides the frame; Left does nothing here.
     if (buttons->menu || buttons->cancel) {
-        application->switchPage(application->getMainPage(), Tiravo::SlideFromTop);
+        app->switchPage(app->getMainPage(), Tiravo::SlideFromTop);
         return;
     }
     if (buttons->right) {
-        application->switchPage(application->findPage(L"options"), Tiravo::SlideFromRight);
+        app->switchPage(app->findPage(L"options"), Tiravo::SlideFromRight);
         return;
     }
     if (buttons->down) {
@@ -46,8 +46,8 @@ void AudioDevicePage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) 
     } else if (buttons->ok) {
         // With no device under the cursor there is nothing to make the default.
         if (selectedIndex >= 0 && selectedIndex < count)
-            application->getSystemInfo()->setDefaultOutputDevice(devices[static_cast<size_t>(selectedIndex)].id);
-        application->switchPage(application->getMainPage(), Tiravo::SlideFromTop);
+            info->setDefaultOutputDevice(devices[static_cast<size_t>(selectedIndex)].id);
+        app->switchPage(app->getMainPage(), Tiravo::SlideFromTop);
         return;
     }
 

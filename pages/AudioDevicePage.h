@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-class Pendravine;
+class SystemInfo;
 
 // Makes another active output device the Windows default from the LCD.
 class AudioDevicePage : public Tiravo::Page {
 public:
-    explicit AudioDevicePage(Pendravine* application);
+    AudioDevicePage(Tiravo::App* app, SystemInfo* info);
 
     void loadResources(Tiravo::Canvas* canvas) override;
     void onActivate() override;
@@ -31,5 +31,5 @@ private:
     std::vector<std::wstring> names;  // the rows, kept with the list
     Gdiplus::Bitmap* background = nullptr;
     menu::Painter painter{menu::Arrow::Right, L"Active Audio Device"};
-    Pendravine* application;
+    SystemInfo* info;
 };

@@ -2,8 +2,8 @@
 
 #include "Canvas.h"
 #include "FigureText.h"
+#include "App.h"
 #include "Graph.h"
-#include "Pendravine.h"
 #include "Raster.h"
 #include "SystemInfo.h"
 #include "Transition.h"
@@ -84,11 +84,11 @@ struct MainPage::Scene {
     bool operator==(const Scene&) const = default;
 };
 
-MainPage::MainPage(Pendravine* application, Tiravo::Page* next)
-    : Tiravo::Page(L"main", application),
+MainPage::MainPage(Tiravo::App* app, SystemInfo* info, Tiravo::Page* next)
+    : Tiravo::Page(L"main", app),
       tools(std::make_unique<Tools>()),
       recorder(std::make_unique<Tiravo::Recorder>()),
-      application(application),
+      info(info),
       nextPage(next) {
     countChanges();
 }
@@ -119,16 +119,15 @@ bool MainPage::update(bool, const Tiravo::ButtonState*) {
         blinkOn = !blinkOn;
         blinkCountdown = blinkPeriod;
     }
-    application->getSystemInfo()->tick();
+    info->tick();
     return true;
 }
 
 void MainPage::draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) {
-    SystemInfo* info = application->getSystemInfo();
 
     // Menu: the surface keeps its picture, which is what slides away.
     if (buttons->menu) {
-        application->switchPage(nextPage, Tiravo::SlideFromBottom);
+        app->switchPage(nextPage, Tiravo::SlideFromBottom);
         return;
     }
     if (buttons->ok) quietMode = !quietMode;
@@ -163,7 +162,6 @@ void MainPage::draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) 
 // The frame's logic in drawing order: samples, buttons and the figures as
 // they are read at their turn.
 MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, bool& screenshot) {
-    SystemInfo* info = application->getSystemInfo();
     SystemStats& stats = info->stats;
     Scene s;
     s.unreadMail = stats.unreadMail;
@@ -291,7 +289,7 @@ void MainPage::renderProcessorPanel(const Scene& s) {
 void MainPage::renderGraphicsPanel(const Scene& s) {
     const Tools& t = *tools;
     if (!s.hasGpu) {
-        drawText(gpuLine, L"No supported discreet GPU\nfound", 0xFFC8C850, t.font15, 4, 113, nullptr);
+        drawText(gpuLine, L"No supported discrete GPU\nfound", 0xFFC8C850, t.font15, 4, 113, nullptr);
         return;
     }
     if (s.gpuGraph)

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-class Pendravine;
+class SystemInfo;
 struct SystemStats;
 
 // The statistics page: every figure of the collector's record, and the
@@ -18,7 +18,7 @@ struct SystemStats;
 // cached background, with each text's coverage kept until its string changes.
 class MainPage : public Tiravo::Page {
 public:
-    MainPage(Pendravine* application, Tiravo::Page* next);
+    MainPage(Tiravo::App* app, SystemInfo* info, Tiravo::Page* next);
     ~MainPage() override;
 
     void loadResources(Tiravo::Canvas* canvas) override;
@@ -97,6 +97,6 @@ private:
     Gdiplus::Bitmap* controllerLowImage = nullptr;
     Gdiplus::Bitmap* controllerEmptyImage = nullptr;
 
-    Pendravine* application;
+    SystemInfo* info;
     Tiravo::Page* nextPage;
 };

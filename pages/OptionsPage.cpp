@@ -2,7 +2,7 @@
 
 #include "Canvas.h"
 #include "MenuDrawing.h"
-#include "Pendravine.h"
+#include "App.h"
 #include "Transition.h"
 
 namespace {
@@ -11,8 +11,8 @@ enum Row : int32_t { About = 0, Settings = 1, ExitApplet = 2 };
 
 }  // namespace
 
-OptionsPage::OptionsPage(Pendravine* application)
-    : Tiravo::Page(L"options", application), items{L"About", L"Settings", L"Exit Applet"}, application(application) {
+OptionsPage::OptionsPage(Tiravo::App* app)
+    : Tiravo::Page(L"options", app), items{L"About", L"Settings", L"Exit Applet"} {
     countChanges();
 }
 
@@ -25,11 +25,11 @@ bool OptionsPage::update(bool, const Tiravo::ButtonState*) { return !exitRequest
 void OptionsPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) {
     // The first check that holds decides the frame.
     if (buttons->menu) {
-        application->switchPage(application->getMainPage(), Tiravo::SlideFromTop);
+        app->switchPage(app->getMainPage(), Tiravo::SlideFromTop);
         return;
     }
     if (buttons->cancel || buttons->left) {
-        application->switchPage(application->findPage(L"Active Audio Device"), Tiravo::SlideFromLeft);
+        app->switchPage(app->findPage(L"Active Audio Device"), Tiravo::SlideFromLeft);
         return;
     }
     if (buttons->down) {
@@ -39,12 +39,12 @@ void OptionsPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) {
     } else if (buttons->ok) {
         // The box or dialog runs its own loop; the LCD stands still meanwhile.
         if (selectedIndex == About)
-            application->onMenuCommand(Pendravine::aboutCommand);
+            app->onMenuCommand(aboutCommand);
         else if (selectedIndex == Settings)
-            application->onMenuCommand(Pendravine::settingsCommand);
+            app->onMenuCommand(settingsCommand);
         else if (selectedIndex == ExitApplet)
             exitRequested = true;
-        application->switchPage(application->getMainPage(), Tiravo::SlideFromTop);
+        app->switchPage(app->getMainPage(), Tiravo::SlideFromTop);
         return;
     }
     if (painter.draw(surface.get(), *graphics, background, items, selectedIndex, -1)) surfaceChanged();

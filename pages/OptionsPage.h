@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-class Pendravine;
+// The menu commands the options page sends the application.
+constexpr int32_t aboutCommand = 32772;
+constexpr int32_t settingsCommand = 32773;
 
 // The LCD's own menu: About, Settings and the end of the program, the only
 // way to them while the keyboard's display is in use.
 class OptionsPage : public Tiravo::Page {
 public:
-    explicit OptionsPage(Pendravine* application);
+    explicit OptionsPage(Tiravo::App* app);
 
     void loadResources(Tiravo::Canvas* canvas) override;
     void onActivate() override;
@@ -27,6 +29,5 @@ private:
     std::vector<std::wstring> items;
     Gdiplus::Bitmap* background = nullptr;
     menu::Painter painter{menu::Arrow::Left, L"Options"};
-    Pendravine* application;
     bool exitRequested = false;
 };

@@ -18,8 +18,8 @@ Pendravine::Pendravine(HINSTANCE instance)
     systemInfo = std::make_unique<SystemInfo>();
 
     // Owned here until registered, so a throw on the way frees them.
-    auto audioDevices = std::make_unique<AudioDevicePage>(this);
-    auto main = std::make_unique<MainPage>(this, audioDevices.get());
+    auto audioDevices = std::make_unique<AudioDevicePage>(this, systemInfo.get());
+    auto main = std::make_unique<MainPage>(this, systemInfo.get(), audioDevices.get());
     setMainPage(main.release());
     addPage(audioDevices.release(), false);
     addPage(new OptionsPage(this), false);

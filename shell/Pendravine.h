@@ -17,9 +17,6 @@ public:
     // Never null after construction.
     SystemInfo* getSystemInfo() const { return systemInfo.get(); }
 
-    static constexpr int32_t aboutCommand = 32772;
-    static constexpr int32_t settingsCommand = 32773;
-
 private:
     std::unique_ptr<SystemInfo> systemInfo;
 };

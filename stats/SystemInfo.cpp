@@ -184,7 +184,8 @@ void SystemInfo::listOutputDevices(std::vector<AudioEndpointEntry>& list, int& d
         AudioEndpointEntry entry;
         CoTaskText id;
         if (SUCCEEDED(device->GetId(id.put())) && id) entry.id = id.get();
-        if (!defaultId.empty() && entry.id == defaultId) defaultIndex = static_cast<int>(i);
+        // Counted among the listed rows: an endpoint left out above moves the rest up.
+        if (!defaultId.empty() && entry.id == defaultId) defaultIndex = static_cast<int>(list.size());
 
         Tiravo::ComPtr<IPropertyStore> properties;
         if (SUCCEEDED(device->OpenPropertyStore(STGM_READ, properties.put())) && properties) {

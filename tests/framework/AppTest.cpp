@@ -61,6 +61,7 @@ public:
     std::vector<Tiravo::ButtonState> seenButtons;
     std::function<bool(int)> onUpdate;
     std::function<void(int)> onDraw;
+    Gdiplus::Graphics& drawing() { return *graphics; }
 };
 
 // Preview mode: no LCD registered.
@@ -272,6 +273,11 @@ TEST_F(PreviewApp, FindPageAndAccessors) {
     EXPECT_EQ(app.getName(), L"Test");
     EXPECT_EQ(app.getInstance(), GetModuleHandleW(nullptr));
     EXPECT_EQ(Tiravo::App::current(), &app);
+}
+
+TEST_F(PreviewApp, APageDrawsTextGreyscaleAntiAliased) {
+    addPages();
+    EXPECT_EQ(a->drawing().GetTextRenderingHint(), Gdiplus::TextRenderingHintAntiAliasGridFit);
 }
 
 TEST_F(PreviewApp, PageAddedWhileRunningGetsNoLoadResources) {

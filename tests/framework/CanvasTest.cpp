@@ -177,3 +177,17 @@ TEST(Compose, HalfWayAndEnd) {
     auto end = f.row(&f.fresh, &f.old, 1.0f, Tiravo::SlideFromRight);
     EXPECT_EQ(std::count(end.begin(), end.end(), green), 320);
 }
+
+TEST(RenderingSettings, TextIsGreyscaleAntiAliasedWhateverTheDesktopSmooths) {
+    // Coverage recorded once is exact only for grey-scale text, and the LCD's
+    // subpixels are not the monitor's: no desktop setting may decide it.
+    Tiravo::Canvas canvas;  // GDI+ up
+    Bitmap bitmap(8, 8, PixelFormat32bppPARGB);
+    Graphics g(&bitmap);
+    g.SetTextRenderingHint(TextRenderingHintClearTypeGridFit);
+    Tiravo::applyRenderingSettings(g);
+    EXPECT_EQ(g.GetTextRenderingHint(), TextRenderingHintAntiAliasGridFit);
+    EXPECT_EQ(g.GetSmoothingMode(), SmoothingModeNone);
+    EXPECT_EQ(g.GetPixelOffsetMode(), PixelOffsetModeNone);
+    EXPECT_EQ(g.GetCompositingMode(), CompositingModeSourceOver);
+}

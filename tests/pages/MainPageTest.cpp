@@ -1,5 +1,6 @@
 // The statistics page of the real application, drawn frame by frame from a
 // record the tests set, over the test's own audio system.
+#include "Canvas.h"
 #include "Graph.h"
 #include "MainPage.h"
 #include "PageFixture.h"
@@ -7,6 +8,8 @@
 
 #include <shlobj.h>
 
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +53,23 @@ protected:
         std::unique_ptr<Gdiplus::Bitmap> image(Gdiplus::Bitmap::FromResource(GetModuleHandleW(nullptr),
                                                                               MAKEINTRESOURCEW(id)));
         return Pixels(image.get());
+    }
+    // The picture with one more GDI+ call made over it, as the page's own
+    // surfaces make it.
+    static Pixels drawnOver(const Pixels& below, const std::function<void(Gdiplus::Graphics&)>& draw) {
+        Gdiplus::Bitmap bitmap(320, 240, PixelFormat32bppPARGB);
+        {
+            Gdiplus::Rect all(0, 0, 320, 240);
+            Gdiplus::BitmapData data{};
+            bitmap.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data);
+            for (int y = 0; y < 240; ++y)
+                std::memcpy(static_cast<BYTE*>(data.Scan0) + y * data.Stride, &below.data[y * 320], 320 * 4);
+            bitmap.UnlockBits(&data);
+        }
+        Gdiplus::Graphics g(&bitmap);
+        Tiravo::applyRenderingSettings(g);
+        draw(g);
+        return Pixels(&bitmap);
     }
     ButtonState held(uint8_t ButtonState::*button) {
         ButtonState b{};
@@ -177,10 +197,22 @@ TEST_F(MainPageTest, ProcessorTextsFollowCoreTemp) {
 
 TEST_F(MainPageTest, GraphicsPanelShowsTheCardOrWhyNot) {
     Pixels noCard = frame();
-    EXPECT_TRUE(hasColourIn(noCard, {4, 113, 200, 147}, yellow)) << "No supported discreet GPU";
     EXPECT_FALSE(hasColourIn(noCard, {4, 150, 200, 185}, yellow));
 
+    // The message word for word: the panel with a card that reports nothing
+    // (the message of errors lies lower) and the words drawn over it.
     SystemStats& s = info->stats;
+    s.hasGpu = true;
+    Pixels silentCard = frame();
+    Pixels expected = drawnOver(silentCard, [](Gdiplus::Graphics& g) {
+        Gdiplus::FontFamily arial(L"Arial");
+        Gdiplus::Font font(&arial, 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF000000 | yellow));
+        g.DrawString(L"No supported discrete GPU\nfound", -1, &font, Gdiplus::PointF(4, 113), &brush);
+    });
+    for (int y = 109; y < 150; ++y)
+        for (int x = 0; x < 230; ++x) ASSERT_EQ(noCard.at(x, y), expected.at(x, y)) << "x " << x << ", y " << y;
+
     s.hasGpu = true;
     s.gpuName = L"Test Card";
     s.gpu = GpuStats{40, 65, 50, 1531000, true, true, true, true};

@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "FigureText.h"
 #include "Graph.h"
+#include "OptionsPage.h"
 #include "Pendravine.h"
 #include "ScopedWin.h"
 #include "SysException.h"
@@ -132,7 +133,7 @@ public:
             {
                 SolidBrush text(Color(0xFF32C864)), message(Color(0xFFC8C850));
                 if (!stats.hasGpu) {
-                    graphics->DrawString(L"No supported discreet GPU\nfound", -1, &font15, PointF(4, 113), &message);
+                    graphics->DrawString(L"No supported discrete GPU\nfound", -1, &font15, PointF(4, 113), &message);
                 } else {
                     SolidBrush level(Color(0x64006FF0)), memory(Color(0xC8008BC1));
                     Gdiplus::Pen history(Color(0x96006FF0), 1.0f);
@@ -332,8 +333,8 @@ public:
         } else if (buttons->ok) {
             if (selectedIndex == 2) exitRequested = true;
             else if (owner->effects())
-                owner->application()->onMenuCommand(selectedIndex == 0 ? Pendravine::aboutCommand
-                                                                        : Pendravine::settingsCommand);
+                owner->application()->onMenuCommand(selectedIndex == 0 ? aboutCommand
+                                                                        : settingsCommand);
             owner->switchPage(owner->mainPage(), Tiravo::SlideFromTop);
             return;
         }

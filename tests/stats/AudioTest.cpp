@@ -213,6 +213,24 @@ TEST_F(Audio, ListsActiveOutputsInTheSystemsOrderWithTheDefaultsIndex) {
     EXPECT_EQ(index, 7);
 }
 
+TEST_F(Audio, AnEndpointThatCannotBeFetchedIsLeftOutAndTheDefaultCountedAmongTheListed) {
+    system->addOutput(L"{one}", {0.1f, 0.1f});
+    system->addOutput(L"{two}", {0.2f, 0.2f});
+    system->addOutput(L"{three}", {0.3f, 0.3f});
+    system->addOutput(L"{four}", {0.4f, 0.4f});
+    system->enumerator->defaultOutput = 2;
+    build();
+    system->enumerator->outputs[0]->unfetchable = true;
+
+    std::vector<AudioEndpointEntry> list;
+    int index = 0;
+    info->listOutputDevices(list, index);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].id, L"{two}");
+    EXPECT_EQ(index, 1) << "the row of {three}, not its place in the system's list";
+    EXPECT_EQ(list[static_cast<size_t>(index)].id, L"{three}");
+}
+
 TEST_F(Audio, SwitchingTheDefaultOutputRebindsAndDropsTheOldBinding) {
     auto& a = system->addOutput(L"{a}", {0.1f, 0.1f}, 0.1f);
     auto& b = system->addOutput(L"{b}", {0.25f, 0.75f}, 0.333f, true);

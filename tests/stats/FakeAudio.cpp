@@ -52,6 +52,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Item(UINT index, IMMDevice** device) override {
         if (index >= items.size()) return E_INVALIDARG;
+        if (items[index]->unfetchable) return E_OUTOFMEMORY;
         items[index]->AddRef();
         *device = items[index];
         return S_OK;

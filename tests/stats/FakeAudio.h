@@ -128,6 +128,7 @@ public:
     std::optional<std::wstring> name;  // nullopt: the property cannot be read
     Tiravo::ComPtr<EndpointVolume> volume;
     bool activateFails = false;
+    bool unfetchable = false;  // the collection's Item fails for it
 
     HRESULT STDMETHODCALLTYPE Activate(REFIID iid, DWORD context, PROPVARIANT* parameters, void** object) override;
     HRESULT STDMETHODCALLTYPE OpenPropertyStore(DWORD access, IPropertyStore** store) override;
