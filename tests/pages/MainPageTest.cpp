@@ -80,7 +80,44 @@ protected:
     MainPage* page = nullptr;
 };
 
+// A wall clock that moves only when told: pictures taken a moment apart
+// show one time.
+class SteadyWall : public FakeClock {
+public:
+    int64_t wallSeconds() override { return wall; }
+    int64_t wall = 1'710'688'029;
+};
+
 }  // namespace
+
+TEST_F(MainPageTest, TheClockFollowsTheWallClockSecondBySecond) {
+    SteadyWall wall;
+    Pixels first = frame();
+    for (int64_t step : {1, 1, 58, 3600}) {
+        wall.wall += step;
+        Pixels next = frame();
+        SCOPED_TRACE(step);
+        Box changed = differences(first, next);
+        ASSERT_FALSE(none(changed)) << "the clock stood still";
+        EXPECT_TRUE(inside(changed, {4, 212, 315, 239})) << "only the clock band changes";
+        // The band shows the text of now: white on the labels' black.
+        Pixels band = next;
+        for (int y = 212; y < 240; ++y)
+            for (int x = 4; x <= 315; ++x) band.data[y * 320 + x] = 0xFF000000;
+        const std::wstring now = info->clockText();
+        Pixels expected = drawnOver(band, [&](Gdiplus::Graphics& g) {
+            Gdiplus::FontFamily arial(L"Arial");
+            Gdiplus::Font font(&arial, 20, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+            Gdiplus::StringFormat centred;
+            centred.SetAlignment(Gdiplus::StringAlignmentCenter);
+            centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
+            Gdiplus::SolidBrush white(Gdiplus::Color(0xFFFFFFFF));
+            g.DrawString(now.c_str(), -1, &font, Gdiplus::RectF(160, 225, 0, 0), &centred, &white);
+        });
+        EXPECT_EQ(next, expected);
+        first = next;
+    }
+}
 
 TEST_F(MainPageTest, TheFrameDarkensTheBackgroundBandByBand) {
     Pixels shown = frame();
@@ -349,8 +386,12 @@ TEST_F(MainPageTest, MailShowsTheEnvelopeAndTheCount) {
 }
 
 TEST_F(MainPageTest, QuietModeShowsOnlyItsPictureAndTakesNoSamples) {
+    SteadyWall wall;
+    Pixels figures = frame();
     frame(pressed(&ButtonState::right));
     ASSERT_EQ(page->getSelectedChannel(), 1);
+    Pixels selected = frame();
+    ASSERT_NE(selected, figures);
 
     Pixels quiet = frame(pressed(&ButtonState::ok));
     EXPECT_TRUE(page->isQuiet());
@@ -368,8 +409,10 @@ TEST_F(MainPageTest, QuietModeShowsOnlyItsPictureAndTakesNoSamples) {
     EXPECT_TRUE(page->getCpuHistory().empty());
     EXPECT_FALSE(info->updated) << "a quiet frame still clears the flag";
 
-    frame(pressed(&ButtonState::ok));
+    // Out again: the figures as they were, the selection kept.
+    EXPECT_EQ(frame(pressed(&ButtonState::ok)), selected);
     EXPECT_FALSE(page->isQuiet());
+    EXPECT_EQ(frame(pressed(&ButtonState::left)), figures) << "the selection goes on from where it was";
 }
 
 TEST_F(MainPageTest, LeftAndRightCycleTheSelection) {
@@ -489,9 +532,27 @@ TEST(Application, RegistersItsThreePagesInOrder) {
     ASSERT_NE(app.getMainPage(), nullptr);
     EXPECT_EQ(app.getMainPage()->getName(), L"main");
     EXPECT_EQ(app.getActivePage(), app.getMainPage());
-    EXPECT_NE(app.findPage(L"Active Audio Device"), nullptr);
-    EXPECT_NE(app.findPage(L"options"), nullptr);
+    Tiravo::Page* devices = app.findPage(L"Active Audio Device");
+    Tiravo::Page* options = app.findPage(L"options");
+    ASSERT_NE(devices, nullptr);
+    ASSERT_NE(options, nullptr);
     EXPECT_NE(app.getSystemInfo(), nullptr);
+
+    // The frame runs the pages in their order, and a page made active by an
+    // earlier one draws in the same frame: main, the devices, the options.
+    const Tiravo::ButtonState none = noButtons();
+    auto drawsInTheSwitchingFrame = [&](uint8_t Tiravo::ButtonState::*button, Tiravo::Page* to) {
+        const uint64_t before = to->surfaceChanges();
+        const Tiravo::ButtonState press = pressed(button);
+        app.runFrame(&press);
+        EXPECT_EQ(app.getActivePage(), to);
+        const bool drew = to->surfaceChanges() != before;
+        for (int i = 0; i < 11; ++i) app.runFrame(&none);
+        return drew;
+    };
+    app.runFrame(&none);
+    EXPECT_TRUE(drawsInTheSwitchingFrame(&Tiravo::ButtonState::menu, devices)) << "the devices after main";
+    EXPECT_TRUE(drawsInTheSwitchingFrame(&Tiravo::ButtonState::right, options)) << "the options after the devices";
     EXPECT_EQ(app.getName(), L"Pendravine");
     app.onMenuCommand(32771);  // not ours: nothing happens, nothing blocks
     app.onMenuCommand(40000);

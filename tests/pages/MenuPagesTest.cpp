@@ -136,13 +136,32 @@ TEST_F(MenuPages, AnEmptyListOrAMissingRowChangesNothing) {
     withSpeakers = false;
     open();
     EXPECT_TRUE(devices->getDevices().empty());
+    Pixels empty = shown(devices);
+    for (int row = 0; row < 7; ++row) EXPECT_EQ(rowFill(empty, row), Fill::None) << row;
+    EXPECT_TRUE(hasColourIn(empty, {100, 8, 220, 30}, 0xFFFFFF, 10)) << "the title still shows";
+    EXPECT_FALSE(hasColourIn(empty, {5, 36, 250, 239}, 0xFFFFFF, 10)) << "no row text";
     press(devices, &ButtonState::down);
     press(devices, &ButtonState::up);
     EXPECT_EQ(devices->getSelectedIndex(), 0);
-    shown(devices);
+    EXPECT_EQ(surface(devices), empty);
     press(devices, &ButtonState::ok);
     EXPECT_TRUE(audio.policy->defaultsSet.empty());
     expectOn(main, Tiravo::SlideFromTop);
+
+    // An endpoint that cannot be fetched is no row: the teal row is still
+    // the default's, and OK on it names the default.
+    addOutputs(3, 2);
+    audio.enumerator->outputs[0]->unfetchable = true;
+    press(main, &ButtonState::menu);
+    ASSERT_EQ(devices->getDevices().size(), 2u);
+    EXPECT_EQ(devices->getActiveIndex(), 1);
+    Pixels missing = shown(devices);
+    EXPECT_EQ(rowFill(missing, 0), Fill::None);
+    EXPECT_EQ(rowFill(missing, 1), Fill::Teal);
+    EXPECT_EQ(rowFill(missing, 2), Fill::None);
+    press(devices, &ButtonState::ok);
+    ASSERT_EQ(audio.policy->defaultsSet.size(), 1u);
+    EXPECT_EQ(audio.policy->defaultsSet[0].first, L"{out2}");
 }
 
 TEST_F(MenuPages, ADeviceWithoutANameIsListedAndSelectable) {
@@ -161,11 +180,19 @@ TEST_F(MenuPages, ADeviceWithoutANameIsListedAndSelectable) {
 TEST_F(MenuPages, RowsPastTheBottomAreReachableButNotShown) {
     addOutputs(9, 0);
     open();
-    for (int i = 0; i < 8; ++i) press(devices, &ButtonState::down);
-    EXPECT_EQ(devices->getSelectedIndex(), 8);
+    Pixels onTheDefault = shown(devices);  // the cursor hides in the teal row
+    for (int i = 0; i < 6; ++i) press(devices, &ButtonState::down);
+    // Row 6 starts at 214 and is cut at the bottom edge.
     Pixels p = surface(devices);
-    // Row 6 starts at 214 and is cut; nothing of rows 7 and 8 can show.
-    EXPECT_EQ(p.at(300, 236), background->at(300, 236));
+    EXPECT_EQ(rowFill(p, 6), Fill::Cursor);
+    EXPECT_TRUE(isNear(p.at(300, 239), over(background->at(300, 239), cursorFill, 50)));
+    // Nothing of rows 7 and 8 can show: the picture is the one with no
+    // light cyan row at all.
+    for (int row : {7, 8}) {
+        press(devices, &ButtonState::down);
+        EXPECT_EQ(devices->getSelectedIndex(), row);
+        EXPECT_EQ(surface(devices), onTheDefault) << row;
+    }
     press(devices, &ButtonState::ok);
     ASSERT_EQ(audio.policy->defaultsSet.size(), 1u);
     EXPECT_EQ(audio.policy->defaultsSet[0].first, L"{out8}");

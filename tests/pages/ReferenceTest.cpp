@@ -1,38 +1,50 @@
 // The program's frames against the straightforward drawing of the same
 // states, pixel for pixel: the canvas after every frame and the rows handed
 // to the LCD. Both run over one collector; the program acts on the buttons,
-// the reference only draws what follows from them.
+// the reference only draws what follows from them. Every case runs twice: in
+// preview mode, where the canvas's export is compared, and in LCD mode over
+// the emulator, where the bytes the device received in each frame are.
 #include "Canvas.h"
 #include "PageFixture.h"
 #include "Raster.h"
 #include "Reference.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 using Tiravo::ButtonState;
 
 namespace {
 
-// The wall clock stands still, so both drawings of a frame show one time.
-class StillClock : public FakeClock {
+// The wall clock moves only between frames, so both drawings of a frame
+// show one time.
+class SteppedClock : public FakeClock {
 public:
     int64_t wallSeconds() override { return wall; }
     int64_t wall = 1'710'688'029;  // 17 March 2024, 15:07:09 UTC
 };
 
-class SameAsReference : public PageFixture {
+class SameAsReference : public PageFixture, public testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
+        if (GetParam()) {
+            emulator.emplace(L"reference-lcd");
+            capture.emplace(L"LCDEMU_CAPTURE_DIR", emulator->dir().file(L"frames"));
+        }
         start();
+        ASSERT_EQ(app->isLcdMode(), GetParam());
         info->tick();  // the first collection cycle, before the record is set
         blankRecord();
         reference = std::make_unique<reference::Applet>(app.get());
     }
-    void TearDown() override { reference.reset(); }
-
+    void TearDown() override {
+        reference.reset();
+        app.reset();  // closes the LCD before its folder goes
+    }
 
     // One frame of each; false (with the first difference reported) when
     // the pictures differ.
@@ -49,23 +61,52 @@ protected:
         for (size_t i = 0; i < ours.pixels.size(); ++i)
             ASSERT_EQ(ours.pixels[i], theirs.pixels[i])
                 << "frame " << frames << ": first difference at x " << i % 320 << ", y " << i / 320;
-        auto rows = app->getCanvas()->toLcdPixels();
-        ASSERT_EQ(std::memcmp(rows.get(), reference->exported(), Tiravo::LcdPixelBytes), 0)
-            << "frame " << frames << ": exported rows differ";
+        ASSERT_EQ(std::memcmp(handedOver().data(), reference->exported(), Tiravo::LcdPixelBytes), 0)
+            << "frame " << frames << ": the rows for the LCD differ";
+        // A second passes every fifteenth frame, as at the frame loop's pace.
+        if (frames % 15 == 0) ++wallClock.wall;
     }
     void frames_(int count, const ButtonState& buttons = ButtonState{}) {
         for (int i = 0; i < count && !HasFatalFailure(); ++i) frame(buttons);
     }
     static ButtonState press(uint8_t ButtonState::*button) {
         ButtonState b{};
-        b.*button = 1;
+        if (button) b.*button = 1;
         return b;
     }
+    // The bytes of this frame: those the emulator received, or the canvas's export.
+    std::string handedOver() {
+        if (!emulator) {
+            auto rows = app->getCanvas()->toLcdPixels();
+            return std::string(reinterpret_cast<const char*>(rows.get()), Tiravo::LcdPixelBytes);
+        }
+        wchar_t name[32];
+        std::swprintf(name, 32, L"frame-%06d.bgra", frames);
+        auto bytes = testsupport::readFile(emulator->dir().file(L"frames\\") + name);
+        if (!bytes || bytes->size() != Tiravo::LcdPixelBytes) {
+            ADD_FAILURE() << "frame " << frames << ": no picture reached the LCD";
+            return std::string(Tiravo::LcdPixelBytes, '\0');
+        }
+        return *bytes;
+    }
+    // Output devices beside the speakers, named "Output 1", "Output 2", ...
+    void addOutputs(int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::wstring n = std::to_wstring(audio.enumerator->outputs.size());
+            audio.addOutput(L"{out" + n + L"}", {0.5f, 0.5f});
+            audio.enumerator->outputs.back()->name = L"Output " + n;
+        }
+    }
 
-    StillClock still;
+    std::optional<testsupport::ScriptedLcd> emulator;
+    std::optional<testsupport::EnvVar> capture;
+    SteppedClock wallClock;
     std::unique_ptr<reference::Applet> reference;
     int frames = 0;
 };
+
+INSTANTIATE_TEST_SUITE_P(, SameAsReference, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "Lcd" : "Preview"; });
 
 struct State {
     const char* what;
@@ -156,7 +197,7 @@ const State recordStates[] = {
 
 }  // namespace
 
-TEST_F(SameAsReference, EveryRecordStateAndBothBlinkPhases) {
+TEST_P(SameAsReference, EveryRecordStateAndBothBlinkPhases) {
     for (const State& state : recordStates) {
         SCOPED_TRACE(state.what);
         blankRecord();
@@ -171,7 +212,7 @@ TEST_F(SameAsReference, EveryRecordStateAndBothBlinkPhases) {
     frames_(20);
 }
 
-TEST_F(SameAsReference, HistoriesFromEmptyToFullAndBeyond) {
+TEST_P(SameAsReference, HistoriesFromEmptyToFullAndBeyond) {
     SystemStats& s = info->stats;
     s.hasGpu = true;
     s.gpuName = L"Test Card";
@@ -188,7 +229,7 @@ TEST_F(SameAsReference, HistoriesFromEmptyToFullAndBeyond) {
     }
 }
 
-TEST_F(SameAsReference, SelectedChannelsAndQuietMode) {
+TEST_P(SameAsReference, SelectedChannelsAndQuietMode) {
     info->stats.volumeLeft = 30;
     info->stats.volumeRight = 60;
     info->stats.volumeMaster = 45;
@@ -208,7 +249,7 @@ TEST_F(SameAsReference, SelectedChannelsAndQuietMode) {
     frames_(2);
 }
 
-TEST_F(SameAsReference, MenuRoundTripWithEveryTransitionAndAReversal) {
+TEST_P(SameAsReference, MenuRoundTripWithEveryTransitionAndAReversal) {
     info->stats.cpuLoad = 50;
     info->stats.unreadMail = 3;
     frames_(2);
@@ -239,4 +280,125 @@ TEST_F(SameAsReference, MenuRoundTripWithEveryTransitionAndAReversal) {
         info->stats.cpuLoad = (info->stats.cpuLoad + 17) % 101;
         info->updated = true;
     }
+}
+
+TEST_P(SameAsReference, TheClockMovesOnOverAnOtherwiseStillPicture) {
+    // Nothing but the wall clock changes: a second, a minute, an hour, a day.
+    for (int64_t step : {1, 1, 59, 3600, 86'400}) {
+        SCOPED_TRACE(step);
+        frame();
+        wallClock.wall += step;
+        frame();
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_P(SameAsReference, NewSamplesAtAnUnchangedLoadFillTheHistoryAndScrollIt) {
+    SystemStats& s = info->stats;
+    s.cpuLoad = 40;
+    s.ramUsage = 30;
+    s.hasGpu = true;
+    s.gpuName = L"Test Card";
+    s.gpu = GpuStats{25, 60, 10, 1000000, true, true, true, true};
+    frame();
+    // 201 columns fill, then the oldest drop off: the 1st after 202 samples.
+    for (int cycle = 0; cycle < 206 && !HasFatalFailure(); ++cycle) {
+        if (cycle == 100) s.cpuLoad = 0;  // a flat floor line from the middle on
+        info->updated = true;
+        frame();
+    }
+}
+
+TEST_P(SameAsReference, TheMasterVolumeNumberChangingAlone) {
+    for (int volume : {0, 7, 45, 100, 99}) {
+        info->stats.volumeMaster = volume;
+        frame();
+        if (HasFatalFailure()) return;
+    }
+    // With a channel selected it shows that channel's figure; the master's
+    // change then shows nowhere.
+    frame(press(&ButtonState::right));
+    info->stats.volumeMaster = 3;
+    frame();
+    info->stats.volumeLeft = 12;
+    frame();
+}
+
+TEST_P(SameAsReference, QuietModeIsKeptAcrossAMenuVisit) {
+    info->stats.cpuLoad = 30;
+    frame(press(&ButtonState::ok));  // quiet
+    frames_(2);
+    frame(press(&ButtonState::menu));
+    frames_(11);
+    frame(press(&ButtonState::menu));  // home: still quiet
+    frames_(11);
+    info->stats.cpuLoad = 90;
+    info->updated = true;
+    frames_(2);
+    frame(press(&ButtonState::ok));  // and out again to the figures
+    frames_(2);
+}
+
+TEST_P(SameAsReference, TheOptionsCursorDownToExitAppletAndAHorizontalSlideReversed) {
+    frame();
+    const std::pair<uint8_t ButtonState::*, int> steps[] = {
+        {&ButtonState::menu, 11},  {&ButtonState::right, 11}, {&ButtonState::down, 1},
+        {&ButtonState::down, 2},   {&ButtonState::up, 1},     {&ButtonState::down, 1},
+        {&ButtonState::left, 3},   {&ButtonState::right, 11},  // turned back a third of the way
+        {&ButtonState::right, 0},  {&ButtonState::left, 5},    // from the options and back halfway
+        {&ButtonState::right, 11}, {&ButtonState::menu, 11},
+    };
+    for (auto [button, after] : steps) {
+        frame(press(button));
+        frames_(after);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_P(SameAsReference, MoreDevicesThanRowsWithTheCursorAwayFromTheDefault) {
+    addOutputs(8);  // nine in all, seven rows show
+    audio.enumerator->defaultOutput = 2;
+    frame();
+    frame(press(&ButtonState::menu));
+    frames_(11);
+    SCOPED_TRACE("down to the last device and up again");
+    for (int i = 0; i < 9 && !HasFatalFailure(); ++i) {
+        frame(press(&ButtonState::down));
+        frame();
+    }
+    for (int i = 0; i < 9 && !HasFatalFailure(); ++i) frame(press(&ButtonState::up));
+    frames_(2);
+    frame(press(&ButtonState::down));
+    frame(press(&ButtonState::down));
+    frame(press(&ButtonState::ok));  // the fourth device becomes the default
+    frames_(11);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(audio.policy->defaultsSet.size(), 1u);
+
+    SCOPED_TRACE("the default mark moved");
+    frame(press(&ButtonState::menu));
+    frames_(11);
+    frame(press(&ButtonState::up));
+    frame(press(&ButtonState::menu));
+    frames_(11);
+
+    SCOPED_TRACE("rows renamed and gone between visits");
+    audio.enumerator->outputs[1]->name = L"Headphones with a new name";
+    audio.enumerator->outputs[5]->name = L"Output";
+    audio.enumerator->outputs.erase(audio.enumerator->outputs.begin() + 7, audio.enumerator->outputs.end());
+    audio.enumerator->defaultOutput = 6;
+    frame(press(&ButtonState::menu));
+    frames_(11);
+    frame(press(&ButtonState::up));
+    frame(press(&ButtonState::menu));
+    frames_(11);
+
+    SCOPED_TRACE("no device left");
+    audio.enumerator->outputs.clear();
+    audio.enumerator->defaultOutput = -1;
+    frame(press(&ButtonState::menu));
+    frames_(11);
+    frame(press(&ButtonState::down));
+    frame(press(&ButtonState::ok));
+    frames_(11);
 }
