@@ -368,25 +368,37 @@ TEST_P(SameAsReference, MoreDevicesThanRowsWithTheCursorAwayFromTheDefault) {
     }
     for (int i = 0; i < 9 && !HasFatalFailure(); ++i) frame(press(&ButtonState::up));
     frames_(2);
-    frame(press(&ButtonState::down));
-    frame(press(&ButtonState::down));
+    for (int i = 0; i < 3; ++i) frame(press(&ButtonState::down));
     frame(press(&ButtonState::ok));  // the fourth device becomes the default
     frames_(11);
     if (HasFatalFailure()) return;
     ASSERT_EQ(audio.policy->defaultsSet.size(), 1u);
 
-    SCOPED_TRACE("the default mark moved");
+    // Each visit below changes one thing only against the last picture of
+    // the list: the mark, the mark again, the names, the number of rows.
+    SCOPED_TRACE("the default mark moved to the cursor's last row");
     frame(press(&ButtonState::menu));
     frames_(11);
-    frame(press(&ButtonState::up));
+    frame(press(&ButtonState::down));
+    frame(press(&ButtonState::down));  // the cursor on the sixth
+    frame(press(&ButtonState::menu));
+    frames_(11);
+    audio.enumerator->defaultOutput = 5;  // changed elsewhere in the system
+    frame(press(&ButtonState::menu));
+    frames_(11);
     frame(press(&ButtonState::menu));
     frames_(11);
 
-    SCOPED_TRACE("rows renamed and gone between visits");
+    SCOPED_TRACE("rows renamed between visits");
     audio.enumerator->outputs[1]->name = L"Headphones with a new name";
     audio.enumerator->outputs[5]->name = L"Output";
-    audio.enumerator->outputs.erase(audio.enumerator->outputs.begin() + 7, audio.enumerator->outputs.end());
-    audio.enumerator->defaultOutput = 6;
+    frame(press(&ButtonState::menu));
+    frames_(11);
+    frame(press(&ButtonState::menu));
+    frames_(11);
+
+    SCOPED_TRACE("rows gone between visits");
+    audio.enumerator->outputs.erase(audio.enumerator->outputs.begin() + 6, audio.enumerator->outputs.end());
     frame(press(&ButtonState::menu));
     frames_(11);
     frame(press(&ButtonState::up));

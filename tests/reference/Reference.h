@@ -5,7 +5,13 @@
 // own frames are checked against it and measured beside it.
 //
 // It shares the running application's collector and image cache, but has
-// its own pages, surfaces, canvas, slide state and export.
+// its own pages, surfaces, canvas, slide state and export. It also uses a few
+// pieces of the program itself, each with independent tests of its own: the
+// figure texts (FigureText), the frame blend with its table (blendImages),
+// the slide offsets (transitionOffsets), the framework's drawing settings
+// with the text rendering hint (applyRenderingSettings) and the literal
+// history graph (Canvas::drawHistoryGraph). A fault in one of those is not
+// seen by comparing against the reference.
 
 #include "ButtonState.h"
 
