@@ -19,32 +19,48 @@ Painter::Painter(Arrow arrow, std::wstring title)
 
 Painter::~Painter() = default;
 
+void Painter::drawHead(Gdiplus::Graphics& graphics) {
+    using namespace Gdiplus;
+    SolidBrush white(Color(0xFFFFFFFF));
+    const PointF left[3] = {PointF(24, 10), PointF(24, 26), PointF(9, 18)};
+    const PointF right[3] = {PointF(295, 10), PointF(310, 18), PointF(295, 26)};
+    graphics.FillPolygon(&white, arrow == Arrow::Left ? left : right, 3, FillModeAlternate);
+    StringFormat centred;
+    centred.SetAlignment(StringAlignmentCenter);
+    centred.SetLineAlignment(StringAlignmentCenter);
+    graphics.DrawString(title.c_str(), -1, font.get(), RectF(160, 18, 0, 0), &centred, &white);
+}
+
 bool Painter::draw(Gdiplus::Bitmap* surface, Gdiplus::Graphics& graphics, Gdiplus::Bitmap* background,
                    const std::vector<std::wstring>& rows, int32_t selected, int32_t marked) {
     using namespace Gdiplus;
+    if (!background) {
+        // Nothing opaque below: every picture lies over the last one and
+        // blends with it, so each frame draws it again, all by GDI+.
+        drawHead(graphics);
+        SolidBrush white(Color(0xFFFFFFFF)), teal(Color(0xC8008080)), cursor(Color(0x3280FFFF));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const int32_t top = rowTop(i), row = static_cast<int32_t>(i);
+            if (top >= Tiravo::LcdHeight) break;
+            if (row == marked)
+                graphics.FillRectangle(&teal, 4, top, 312, 29);
+            else if (row == selected)
+                graphics.FillRectangle(&cursor, 4, top, 312, 29);
+            graphics.DrawString(rows[i].c_str(), -1, font.get(), RectF(5, top + 14.5f, 0, 0), rowFormat.get(), &white);
+        }
+        return true;
+    }
     if (drawnOnce && rows == shownRows && selected == shownSelected && marked == shownMarked) return false;
 
     if (!headMade) {
-        // Without a background the surface keeps what it had below the rest.
-        if (background)
-            graphics.DrawImage(background, 0, 0, static_cast<INT>(background->GetWidth()),
-                               static_cast<INT>(background->GetHeight()));
-        SolidBrush white(Color(0xFFFFFFFF));
-        const PointF left[3] = {PointF(24, 10), PointF(24, 26), PointF(9, 18)};
-        const PointF right[3] = {PointF(295, 10), PointF(310, 18), PointF(295, 26)};
-        graphics.FillPolygon(&white, arrow == Arrow::Left ? left : right, 3, FillModeAlternate);
-        StringFormat centred;
-        centred.SetAlignment(StringAlignmentCenter);
-        centred.SetLineAlignment(StringAlignmentCenter);
-        graphics.DrawString(title.c_str(), -1, font.get(), RectF(160, 18, 0, 0), &centred, &white);
+        graphics.DrawImage(background, 0, 0, static_cast<INT>(background->GetWidth()),
+                           static_cast<INT>(background->GetHeight()));
+        drawHead(graphics);
         Tiravo::readPicture(surface, head);
-        headMade = background != nullptr;
-        if (!headMade) {
-            // Nothing fixed to keep: every picture lies over the last one.
-            work = head;
-        }
+        headMade = true;
     }
-    if (headMade) work = head;
+    // The background is opaque: the rows are drawn in pixel memory over it.
+    work = head;
 
     for (size_t i = 0; i < rows.size(); ++i) {
         int32_t top = rowTop(i);
@@ -69,7 +85,7 @@ bool Painter::draw(Gdiplus::Bitmap* surface, Gdiplus::Graphics& graphics, Gdiplu
     }
     Tiravo::writePicture(surface, work);
 
-    drawnOnce = headMade;
+    drawnOnce = true;
     shownRows = rows;
     shownSelected = selected;
     shownMarked = marked;

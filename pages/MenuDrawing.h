@@ -25,7 +25,8 @@ int32_t rowTop(size_t row);
 // Draws a menu page on its surface. The picture depends only on the rows,
 // the cursor and the mark, so it is drawn again only when one of them
 // changed: background, arrow and title once by GDI+, the rows in pixel
-// memory with each row text's coverage kept until the text changes.
+// memory with each row text's coverage kept until the text changes. Without
+// a background nothing opaque lies below, and every frame is drawn by GDI+.
 class Painter {
 public:
     Painter(Arrow arrow, std::wstring title);
@@ -39,6 +40,9 @@ public:
               const std::vector<std::wstring>& rows, int32_t selected, int32_t marked);
 
 private:
+    // The arrow and the title by GDI+.
+    void drawHead(Gdiplus::Graphics& graphics);
+
     struct Row {
         std::wstring text;
         bool recorded = false;

@@ -1,9 +1,12 @@
 // The audio device page and the options page of the real application,
 // reached with the LCD buttons as a user reaches them.
 #include "AudioDevicePage.h"
+#include "Canvas.h"
 #include "MainPage.h"
+#include "MenuDrawing.h"
 #include "OptionsPage.h"
 #include "PageFixture.h"
+#include "Reference.h"
 #include "Transition.h"
 
 #include <memory>
@@ -294,4 +297,43 @@ TEST_F(MenuPages, ExitAppletEndsTheProgramAtTheNextUpdate) {
     expectOn(main, Tiravo::SlideFromTop);
     EXPECT_FALSE(options->update(false, nullptr));
     EXPECT_FALSE(options->update(true, nullptr)) << "and stays so";
+}
+
+TEST(MenuPainter, WithoutABackgroundEachPictureIsBlendedOverTheLastAsGdiplusDoes) {
+    // A background that failed to load leaves nothing opaque below the rows:
+    // their translucent fills and the names' edges blend with what the
+    // surface held, frame after frame, as the literal drawing does.
+    testsupport::LcdRegistration lcd;
+    lcd.remove();
+    Tiravo::Canvas gdiplus;
+    auto surface = [] {
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(320, 240, PixelFormat32bppPARGB);
+        auto graphics = std::make_unique<Gdiplus::Graphics>(bitmap.get());
+        Tiravo::applyRenderingSettings(*graphics);
+        return std::make_pair(std::move(bitmap), std::move(graphics));
+    };
+    auto [ours, ourGraphics] = surface();
+    auto [theirs, theirGraphics] = surface();
+    menu::Painter painter(menu::Arrow::Right, L"Active Audio Device");
+    struct Frame {
+        std::vector<std::wstring> rows;
+        int32_t selected, marked;
+    };
+    const Frame frames[] = {
+        {{L"Speakers", L"Headphones", L"Monitor"}, 2, 1},
+        {{L"Speakers", L"Headphones", L"Monitor"}, 2, 1},  // the same again
+        {{L"Speakers", L"Headphones", L"Monitor"}, 0, 1},
+        {{L"Speakers"}, 0, 0},
+        {{}, 0, 0},
+    };
+    int n = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(++n);
+        EXPECT_TRUE(painter.draw(ours.get(), *ourGraphics, nullptr, f.rows, f.selected, f.marked))
+            << "every frame is a new picture";
+        reference::drawMenu(*theirGraphics, nullptr, false, L"Active Audio Device", f.rows, f.selected, f.marked);
+        Pixels a(ours.get()), b(theirs.get());
+        Box d = differences(a, b);
+        ASSERT_GT(d.left, d.right) << "first difference from x " << d.left << ", y " << d.top;
+    }
 }

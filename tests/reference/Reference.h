@@ -30,6 +30,11 @@ namespace reference {
 
 class Page;
 
+// A menu page's picture drawn over what the target holds: the background
+// (when there is one), the arrow, the title, and each row's fill and name.
+void drawMenu(Gdiplus::Graphics& target, Gdiplus::Bitmap* background, bool leftArrow, const wchar_t* title,
+              const std::vector<std::wstring>& rows, int32_t selected, int32_t marked);
+
 class Applet {
 public:
     explicit Applet(Pendravine* app);
