@@ -4,6 +4,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <windows.h>
@@ -32,6 +33,10 @@ public:
     // loaded once and owned by the cache; null for id 0 or when it cannot be
     // decoded.
     Gdiplus::Bitmap* loadImage(uint64_t id, bool isPng);
+    // For tests of pages that draw without an image: from now on the id
+    // loads as one GDI+ gave no object for (null, and no message box). The
+    // cached image goes too, so pages must load their resources again.
+    void withholdImage(uint64_t id);
 
     // Builds the frame from the active page's surface and, during a
     // transition, the surface of the page being left.
@@ -81,6 +86,7 @@ private:
     ULONG_PTR gdiplusToken = 0;
     int32_t lastStatus = Gdiplus::Ok;
     std::map<uint64_t, CachedImage> imageCache;
+    std::set<uint64_t> withheld;
     std::unique_ptr<Gdiplus::Bitmap> bitmap;
     bool composeRepeatable = false;
 };

@@ -84,7 +84,7 @@ LoadedPng loadPngResource(HMODULE module, uint64_t id) {
 }
 
 Gdiplus::Bitmap* Canvas::loadImage(uint64_t id, bool isPng) {
-    if (id == 0) return nullptr;
+    if (id == 0 || withheld.count(id)) return nullptr;
     if (auto cached = imageCache.find(id); cached != imageCache.end()) return cached->second.bitmap.get();
 
     HMODULE module = GetModuleHandleW(nullptr);
@@ -106,6 +106,11 @@ Gdiplus::Bitmap* Canvas::loadImage(uint64_t id, bool isPng) {
     Gdiplus::Bitmap* bitmap = image.bitmap.get();
     imageCache.emplace(id, std::move(image));
     return bitmap;
+}
+
+void Canvas::withholdImage(uint64_t id) {
+    withheld.insert(id);
+    imageCache.erase(id);
 }
 
 }  // namespace Tiravo

@@ -146,7 +146,9 @@ void MainPage::draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) 
     } else {
         bool screenshot = false;
         Scene scene = gather(*buttons, info->updated, screenshot);
-        if (!shown || shownQuiet || !(scene == *shown)) {
+        // Without a background the picture lies over the last one, so every
+        // frame is a new one.
+        if (!shown || shownQuiet || !(scene == *shown) || !backgroundImage) {
             render(scene);
             shown = std::make_unique<Scene>(std::move(scene));
             shownQuiet = false;
@@ -240,7 +242,8 @@ MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, 
 }
 
 void MainPage::makeBase() {
-    // Drawn once by GDI+ itself: background, the frame multiplied in, labels.
+    // By GDI+ itself: background, the frame multiplied in, labels. Once, over
+    // an opaque background; without one, over the last picture every frame.
     auto image = [this](Gdiplus::Bitmap* bitmap) {
         if (bitmap)
             graphics->DrawImage(bitmap, 0, 0, static_cast<INT>(bitmap->GetWidth()),
@@ -250,7 +253,11 @@ void MainPage::makeBase() {
     if (frameImage) Tiravo::blendImages(surface.get(), frameImage, Tiravo::Multiply);
     image(labelsImage);
     Tiravo::readPicture(surface.get(), base);
-    baseMade = true;
+    baseMade = backgroundImage != nullptr;
+    // The pixel-memory drawing assumes opaque pixels underneath; where the
+    // base has others, every element is drawn by GDI+ over it.
+    baseOpaque = std::all_of(base.pixels.begin(), base.pixels.end(), [](uint32_t p) { return p >> 24 == 0xFF; });
+    patches.clear();  // made over the last base
 }
 
 void MainPage::render(const Scene& s) {
@@ -306,13 +313,13 @@ void MainPage::renderGraphicsPanel(const Scene& s) {
 void MainPage::renderAudio(const Scene& s) {
     const Tools& t = *tools;
     if (s.selected == 1 || s.selected == 2) {
-        Tiravo::fillRect(work, s.selected == 1 ? 277 : 297, 1, 22, 105, 0xC800FFFF);
+        fill(s.selected == 1 ? 277 : 297, 1, 22, 105, 0xC800FFFF);
         drawText(number, s.number, 0xC8225D80, t.font24, 253, 48, &t.centred);
     } else {
         drawText(number, s.number, 0xFF000000, t.font24, 253, 48, &t.centred);
     }
-    Tiravo::fillRect(work, 280, 104 - s.left, 17, s.left, 0xC8225D80);
-    Tiravo::fillRect(work, 300, 104 - s.right, 17, s.right, 0xC8225D80);
+    fill(280, 104 - s.left, 17, s.left, 0xC8225D80);
+    fill(300, 104 - s.right, 17, s.right, 0xC8225D80);
 }
 
 void MainPage::renderStatusIcons(const Scene& s) {
@@ -325,14 +332,31 @@ void MainPage::renderClock(const Scene& s) {
     drawText(clock, s.clock, 0xFFFFFFFF, tools->font20, 160, 225, &tools->centred);
 }
 
+void MainPage::fill(int x, int y, int width, int height, uint32_t argb) {
+    if (baseOpaque) {
+        Tiravo::fillRect(work, x, y, width, height, argb);
+        return;
+    }
+    if (width <= 0 || height <= 0) return;
+    recorder->drawOver(work, [&](Gdiplus::Graphics& g) {
+        SolidBrush brush{Color(argb)};
+        g.FillRectangle(&brush, x, y, width, height);
+    });
+}
+
 void MainPage::drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font, float x,
                         float y, const Gdiplus::StringFormat* format) {
+    auto gdiDraw = [&](Gdiplus::Graphics& g) {
+        SolidBrush brush{Color(argb)};
+        g.DrawString(text.c_str(), -1, &font, RectF(x, y, 0, 0), format, &brush);
+    };
+    if (!baseOpaque) {
+        recorder->drawOver(work, gdiDraw);
+        return;
+    }
     // What GDI+ covers depends on the string alone, not on what lies below.
     if (!slot.recorded || slot.text != text || slot.argb != argb) {
-        slot.coverage = recorder->record([&](Gdiplus::Graphics& g) {
-            SolidBrush brush{Color(argb)};
-            g.DrawString(text.c_str(), -1, &font, RectF(x, y, 0, 0), format, &brush);
-        });
+        slot.coverage = recorder->record(gdiDraw);
         slot.text = text;
         slot.argb = argb;
         slot.recorded = true;
@@ -344,11 +368,16 @@ void MainPage::drawGraph(int32_t y, int32_t value, int32_t barValue, const std::
                          uint32_t level, uint32_t bar, uint32_t pen, Text& caption, const wchar_t* captionText,
                          uint32_t captionColour) {
     const int32_t x = 4;
-    Tiravo::fillRect(work, x, y + 100 - value, graphWidth, value, level);
-    Tiravo::fillRect(work, x + graphWidth + graphGap, y + 100 - barValue, barWidth, barValue, bar);
+    fill(x, y + 100 - value, graphWidth, value, level);
+    fill(x + graphWidth + graphGap, y + 100 - barValue, barWidth, barValue, bar);
     int32_t column = x + graphWidth - 1;
     for (int32_t v : history) {
-        if (v != 0) {
+        if (v != 0 && !baseOpaque) {
+            recorder->drawOver(work, [&](Gdiplus::Graphics& g) {
+                Gdiplus::Pen linePen(Color(pen), 1.0f);
+                g.DrawLine(&linePen, column, y + 99, column, y + 99 - v);
+            });
+        } else if (v != 0) {
             // Each line length is learnt once from GDI+, at the newest column.
             auto [line, fresh] = columns.try_emplace((static_cast<int64_t>(y) << 32) | static_cast<uint32_t>(v));
             if (fresh) {
@@ -363,7 +392,7 @@ void MainPage::drawGraph(int32_t y, int32_t value, int32_t barValue, const std::
         } else {
             // A zero-length line may draw nothing; a zero still shows as the
             // column's bottom pixel.
-            Tiravo::fillRect(work, column, y + 99, 1, 1, pen);
+            fill(column, y + 99, 1, 1, pen);
         }
         --column;
     }

@@ -61,6 +61,8 @@ private:
     void drawGraph(int32_t y, int32_t value, int32_t barValue, const std::list<int32_t>& history, uint32_t level,
                    uint32_t bar, uint32_t pen, Text& caption, const wchar_t* captionText, uint32_t captionColour);
     void drawImage(Gdiplus::Bitmap* image, int x, int y);
+    // A solid fill of the picture, as GDI+ makes it.
+    void fill(int x, int y, int width, int height, uint32_t argb);
 
     std::unique_ptr<Tools> tools;
     std::unique_ptr<Tiravo::Recorder> recorder;
@@ -68,6 +70,7 @@ private:
     bool shownQuiet = false;
     Tiravo::Picture base;  // background times frame, labels over it
     bool baseMade = false;
+    bool baseOpaque = true;
     Tiravo::Picture work;
     uint64_t cpuSamples = 0, gpuSamples = 0;
     std::map<Gdiplus::Bitmap*, Patch> patches;  // images over the bare background

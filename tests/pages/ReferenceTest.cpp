@@ -1,9 +1,12 @@
 // The program's frames against the straightforward drawing of the same
 // states, pixel for pixel: the canvas after every frame and the rows handed
 // to the LCD. Both run over one collector; the program acts on the buttons,
-// the reference only draws what follows from them. Every case runs twice: in
+// the reference only draws what follows from them. Every case runs in
 // preview mode, where the canvas's export is compared, and in LCD mode over
-// the emulator, where the bytes the device received in each frame are.
+// the emulator, where the bytes the device received in each frame are; and
+// without the background pictures, so that what lies below the figures and
+// the menus' rows is the last picture, and without the frame picture too,
+// so that nothing below them is opaque.
 #include "Canvas.h"
 #include "PageFixture.h"
 #include "Raster.h"
@@ -15,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using Tiravo::ButtonState;
 
@@ -28,15 +32,33 @@ public:
     int64_t wall = 1'710'688'029;  // 17 March 2024, 15:07:09 UTC
 };
 
-class SameAsReference : public PageFixture, public testing::WithParamInterface<bool> {
+struct Mode {
+    const char* name;
+    bool lcd;
+    std::vector<uint64_t> missing;  // images that could not be had
+};
+
+const Mode modes[] = {
+    {"Preview", false, {}},
+    {"Lcd", true, {}},
+    {"NoBackgrounds", false, {108, 304}},
+    {"NothingOpaqueBelow", true, {108, 107, 304}},
+};
+
+class SameAsReference : public PageFixture, public testing::WithParamInterface<Mode> {
 protected:
     void SetUp() override {
-        if (GetParam()) {
+        if (GetParam().lcd) {
             emulator.emplace(L"reference-lcd");
             capture.emplace(L"LCDEMU_CAPTURE_DIR", emulator->dir().file(L"frames"));
         }
         start();
-        ASSERT_EQ(app->isLcdMode(), GetParam());
+        ASSERT_EQ(app->isLcdMode(), GetParam().lcd);
+        if (!GetParam().missing.empty()) {
+            for (uint64_t id : GetParam().missing) app->getCanvas()->withholdImage(id);
+            for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+                app->findPage(name)->loadResources(app->getCanvas());
+        }
         info->tick();  // the first collection cycle, before the record is set
         blankRecord();
         reference = std::make_unique<reference::Applet>(app.get());
@@ -105,8 +127,8 @@ protected:
     int frames = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(, SameAsReference, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "Lcd" : "Preview"; });
+INSTANTIATE_TEST_SUITE_P(, SameAsReference, testing::ValuesIn(modes),
+                         [](const testing::TestParamInfo<Mode>& mode) { return std::string(mode.param.name); });
 
 struct State {
     const char* what;
