@@ -2,7 +2,8 @@
 // Drawing in plain pixel memory with the arithmetic GDI+ applies, so a page
 // can redraw what changed without a GDI+ call per element. Pictures hold
 // premultiplied 0xAARRGGBB words like a PARGB surface; every blend below
-// assumes an opaque pixel underneath, which page pictures are.
+// assumes an opaque pixel underneath, which a page's picture is over an
+// opaque background (a page without one draws by GDI+ instead).
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "AudioDevicePage.h"
 
+#include "App.h"
 #include "Canvas.h"
 #include "MenuDrawing.h"
-#include "App.h"
 #include "SystemInfo.h"
 #include "Transition.h"
 

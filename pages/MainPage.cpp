@@ -1,8 +1,8 @@
 #include "MainPage.h"
 
+#include "App.h"
 #include "Canvas.h"
 #include "FigureText.h"
-#include "App.h"
 #include "Graph.h"
 #include "Raster.h"
 #include "SystemInfo.h"
@@ -124,7 +124,6 @@ bool MainPage::update(bool, const Tiravo::ButtonState*) {
 }
 
 void MainPage::draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) {
-
     // Menu: the surface keeps its picture, which is what slides away.
     if (buttons->menu) {
         app->switchPage(nextPage, Tiravo::SlideFromBottom);

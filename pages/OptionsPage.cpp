@@ -1,8 +1,8 @@
 #include "OptionsPage.h"
 
+#include "App.h"
 #include "Canvas.h"
 #include "MenuDrawing.h"
-#include "App.h"
 #include "Transition.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ struct Mode {
     bool lcd;
     std::vector<uint64_t> missing;  // images that could not be had
 };
+
+// For the names ctest shows.
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 
 const Mode modes[] = {
     {"Preview", false, {}},
