@@ -12,6 +12,16 @@
 
 namespace Tiravo {
 
+// Menu command ids of the tray menu. From About on they go to onMenuCommand,
+// which the options page calls with About and Settings too.
+enum MenuCommand : int {
+    CommandShow = 32769,
+    CommandHide = 32770,
+    CommandExit = 32771,
+    CommandAbout = 32772,
+    CommandSettings = 32773,
+};
+
 class Canvas;
 class LcdDevice;
 class Page;

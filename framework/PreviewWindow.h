@@ -1,20 +1,13 @@
 #pragma once
 
+#include "App.h"
+
 #include <string>
 
 #include <windows.h>
 #include <shellapi.h>
 
 namespace Tiravo {
-
-// Menu command ids of the tray menu; the options page uses About and Settings.
-enum MenuCommand : int {
-    CommandShow = 32769,
-    CommandHide = 32770,
-    CommandExit = 32771,
-    CommandAbout = 32772,
-    CommandSettings = 32773,
-};
 
 constexpr UINT TrayCallbackMessage = WM_APP;
 

@@ -39,9 +39,9 @@ void OptionsPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) {
     } else if (buttons->ok) {
         // The box or dialog runs its own loop; the LCD stands still meanwhile.
         if (selectedIndex == About)
-            app->onMenuCommand(aboutCommand);
+            app->onMenuCommand(Tiravo::CommandAbout);
         else if (selectedIndex == Settings)
-            app->onMenuCommand(settingsCommand);
+            app->onMenuCommand(Tiravo::CommandSettings);
         else if (selectedIndex == ExitApplet)
             exitRequested = true;
         app->switchPage(app->getMainPage(), Tiravo::SlideFromTop);

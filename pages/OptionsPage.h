@@ -7,10 +7,6 @@
 #include <string>
 #include <vector>
 
-// The menu commands the options page sends the application.
-constexpr int32_t aboutCommand = 32772;
-constexpr int32_t settingsCommand = 32773;
-
 // The LCD's own menu: About, Settings and the end of the program, the only
 // way to them while the keyboard's display is in use.
 class OptionsPage : public Tiravo::Page {

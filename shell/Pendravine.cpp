@@ -31,14 +31,14 @@ Pendravine::~Pendravine() {
 }
 
 void Pendravine::onMenuCommand(int32_t id) {
-    if (id == aboutCommand) {
+    if (id == Tiravo::CommandAbout) {
         std::wstring caption = L"About " + getName();
         MessageBoxW(getWindow(),
                     L"Pendravine, a statistics display for the G19 keyboard's LCD.\n\n"
                     L"Pendravine shows stats about your CPU, GPU, audio, email count and time! Run Core Temp in the "
                     L"background if you want CPU temps (make it start on boot).",
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
-    } else if (id == settingsCommand) {
+    } else if (id == Tiravo::CommandSettings) {
         DialogBoxParamW(getInstance(), MAKEINTRESOURCEW(101), nullptr, settingsDialogProc, 0);
     }
 }

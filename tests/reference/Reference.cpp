@@ -3,7 +3,6 @@
 #include "Canvas.h"
 #include "FigureText.h"
 #include "Graph.h"
-#include "OptionsPage.h"
 #include "Pendravine.h"
 #include "ScopedWin.h"
 #include "SysException.h"
@@ -337,8 +336,8 @@ public:
         } else if (buttons->ok) {
             if (selectedIndex == 2) exitRequested = true;
             else if (owner->effects())
-                owner->application()->onMenuCommand(selectedIndex == 0 ? aboutCommand
-                                                                        : settingsCommand);
+                owner->application()->onMenuCommand(selectedIndex == 0 ? Tiravo::CommandAbout
+                                                                        : Tiravo::CommandSettings);
             owner->switchPage(owner->mainPage(), Tiravo::SlideFromTop);
             return;
         }
