@@ -22,12 +22,11 @@ std::wstring documents() {
     return path;
 }
 
-// The names a screenshot taken now could get (the second may turn meanwhile).
-std::set<std::wstring> namesAround(int seconds) {
+// The names of screenshots taken from one second before `from` to one after
+// `to` (the second may turn meanwhile, and a loaded machine may take long).
+std::set<std::wstring> namesBetween(std::time_t from, std::time_t to) {
     std::set<std::wstring> names;
-    std::time_t now = std::time(nullptr);
-    for (int i = -1; i <= seconds; ++i) {
-        std::time_t t = now + i;
+    for (std::time_t t = from - 1; t <= to + 1; ++t) {
         std::tm local{};
         localtime_s(&local, &t);
         names.insert(documents() + L"\\pendravine shot " + Tiravo::timeStamp(local) + L".bmp");
@@ -74,10 +73,11 @@ TEST(SaveScreenshot, WritesTheCanvasToDocuments) {
         g.FillRectangle(&red, 0, 0, 320, 240);
         g.FillRectangle(&blue, 300, 220, 20, 20);
     }
-    auto candidates = namesAround(3);
+    std::time_t before = std::time(nullptr);
     BoxWatcher noBox(L"Error saving screenshot!", IDOK, 1500);
     canvas.saveScreenshot();
     EXPECT_FALSE(noBox.result());
+    auto candidates = namesBetween(before, std::time(nullptr));
 
     std::wstring saved;
     for (auto& name : candidates)
@@ -137,8 +137,10 @@ TEST(ScreenshotName, ScreenshotsWithinOneSecondAllStay) {
 
 TEST(SaveScreenshot, TwoWithinOneSecondKeepBoth) {
     Tiravo::Canvas canvas;
-    // Screenshots of every second around now exist already.
-    auto candidates = namesAround(5);
+    // Screenshots of every second around now exist already, far enough ahead
+    // for a loaded machine.
+    std::time_t now = std::time(nullptr);
+    auto candidates = namesBetween(now, now + 30);
     for (auto& name : candidates) {
         Tiravo::UniqueFileHandle file(
             CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
