@@ -4,6 +4,16 @@
 
 namespace menu {
 
+namespace {
+
+// A row's band and text, the same in pixel memory and by GDI+.
+constexpr int32_t rowLeft = 4, rowWidth = 312, rowHeight = 29;
+constexpr uint32_t markedArgb = 0xC8008080;  // the default device
+constexpr uint32_t cursorArgb = 0x3280FFFF;
+Gdiplus::RectF rowTextAt(int32_t top) { return Gdiplus::RectF(5, top + 14.5f, 0, 0); }
+
+}  // namespace
+
 int32_t rowTop(size_t row) { return row == 0 ? 36 : 40 + 29 * static_cast<int32_t>(row); }
 
 Painter::Painter(Arrow arrow, std::wstring title)
@@ -38,15 +48,15 @@ bool Painter::draw(Gdiplus::Bitmap* surface, Gdiplus::Graphics& graphics, Gdiplu
         // Nothing opaque below: every picture lies over the last one and
         // blends with it, so each frame draws it again, all by GDI+.
         drawHead(graphics);
-        SolidBrush white(Color(0xFFFFFFFF)), teal(Color(0xC8008080)), cursor(Color(0x3280FFFF));
+        SolidBrush white{Color(0xFFFFFFFF)}, teal{Color(markedArgb)}, cursor{Color(cursorArgb)};
         for (size_t i = 0; i < rows.size(); ++i) {
             const int32_t top = rowTop(i), row = static_cast<int32_t>(i);
             if (top >= Tiravo::LcdHeight) break;
             if (row == marked)
-                graphics.FillRectangle(&teal, 4, top, 312, 29);
+                graphics.FillRectangle(&teal, rowLeft, top, rowWidth, rowHeight);
             else if (row == selected)
-                graphics.FillRectangle(&cursor, 4, top, 312, 29);
-            graphics.DrawString(rows[i].c_str(), -1, font.get(), RectF(5, top + 14.5f, 0, 0), rowFormat.get(), &white);
+                graphics.FillRectangle(&cursor, rowLeft, top, rowWidth, rowHeight);
+            graphics.DrawString(rows[i].c_str(), -1, font.get(), rowTextAt(top), rowFormat.get(), &white);
         }
         return true;
     }
@@ -68,9 +78,9 @@ bool Painter::draw(Gdiplus::Bitmap* surface, Gdiplus::Graphics& graphics, Gdiplu
         if (top >= Tiravo::LcdHeight) break;
         const int32_t row = static_cast<int32_t>(i);
         if (row == marked)
-            Tiravo::fillRect(work, 4, top, 312, 29, 0xC8008080);
+            Tiravo::fillRect(work, rowLeft, top, rowWidth, rowHeight, markedArgb);
         else if (row == selected)
-            Tiravo::fillRect(work, 4, top, 312, 29, 0x3280FFFF);
+            Tiravo::fillRect(work, rowLeft, top, rowWidth, rowHeight, cursorArgb);
         if (rowTexts.size() <= i) rowTexts.resize(i + 1);
         Row& text = rowTexts[i];
         if (!text.recorded || text.text != rows[i]) {
@@ -78,7 +88,7 @@ bool Painter::draw(Gdiplus::Bitmap* surface, Gdiplus::Graphics& graphics, Gdiplu
             text.recorded = true;
             text.coverage = recorder->record([&](Graphics& g) {
                 SolidBrush white(Color(0xFFFFFFFF));
-                g.DrawString(rows[i].c_str(), -1, font.get(), RectF(5, top + 14.5f, 0, 0), rowFormat.get(), &white);
+                g.DrawString(rows[i].c_str(), -1, font.get(), rowTextAt(top), rowFormat.get(), &white);
             });
         }
         Tiravo::blend(work, text.coverage, 0xFFFFFF);
