@@ -6,6 +6,7 @@
 #include "Page.h"
 #include "PreviewWindow.h"
 #include "SysException.h"
+#include "SystemEvents.h"
 
 #include <objbase.h>
 
@@ -30,12 +31,10 @@ App* App::current() { return theApp; }
 App::App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t frameIntervalMs)
     : instance(instance), frameInterval(frameIntervalMs), name(std::move(name)), iconResource(iconResource) {
     idleButtons = std::make_unique<ButtonState>();
+    events = std::make_unique<SystemEvents>(instance);
 
     lcdMode = connectLcd();
-    if (!lcdMode) {
-        preview = std::make_unique<PreviewWindow>(instance, this->name, iconResource);
-        window = preview->handle();
-    }
+    if (!lcdMode) enterPreview();
 
     // Pages make their surfaces in their constructors, so GDI+ must be up
     // before any page exists.
@@ -54,15 +53,28 @@ App::~App() {
     // Normally the window is gone when run returns (Exit destroyed it); it
     // is not when a page ended the loop or run never ran.
     preview.reset();
+    events.reset();
     if (theApp == this) theApp = nullptr;
 }
+
+HWND App::getEventsWindow() const { return events ? events->handle() : nullptr; }
 
 bool App::connectLcd() {
     lastLcdTryMs = clock().nowMs();
     auto candidate = std::make_unique<LcdDevice>();
     if (!candidate->init()) return false;
     device = std::move(candidate);
+    // A button held since the last connection went is no new press.
+    device->carryHeld(heldAtLoss);
+    heldAtLoss = ButtonState{};
+    link.start(lastLcdTryMs);
     return true;
+}
+
+void App::enterPreview() {
+    preview = std::make_unique<PreviewWindow>(instance, name, iconResource);
+    window = preview->handle();
+    lcdMode = false;
 }
 
 void App::retryLcd() {
@@ -75,6 +87,55 @@ void App::retryLcd() {
     preview.reset();
     window = nullptr;
     lcdMode = true;
+}
+
+void App::followSystem() {
+    bool on = !events || events->displaysOn();
+    if (on == dark) {
+        dark = !on;
+        if (on) onDisplaysBack();
+    }
+    bool resumed = events && events->takeResume();
+    if (!lcdMode) {
+        retryLcd();
+        return;
+    }
+    // Asleep, the keyboard's software may have lost the SDK's connection
+    // without saying so: take it anew rather than trust it.
+    if (resumed)
+        retakeLcd();
+    else if (link.checkDue(clock().nowMs()) && !device->stillConnected())
+        loseLcd();
+}
+
+void App::loseLcd() {
+    heldAtLoss = *device->buttons();
+    device->shutdown();
+    device.reset();
+    // Counts as a try: the next comes lcdRetryMs on, as at a start without it.
+    lastLcdTryMs = clock().nowMs();
+    enterPreview();
+}
+
+void App::retakeLcd() {
+    heldAtLoss = *device->buttons();
+    device->shutdown();
+    device.reset();
+    if (!connectLcd()) enterPreview();
+}
+
+void App::finishLcdFrame(bool pictureAccepted) {
+    device->update();
+    if (link.pictureAnswered(pictureAccepted)) loseLcd();
+}
+
+void App::darkFrame() {
+    if (!device) return;
+    if (!blackPixels) {
+        blackPixels = std::make_unique<BYTE[]>(LcdPixelBytes);
+        for (size_t i = 3; i < LcdPixelBytes; i += 4) blackPixels[i] = 0xFF;
+    }
+    finishLcdFrame(device->setBackground(blackPixels.get()));
 }
 
 void App::setMainPage(Page* page) {
@@ -132,7 +193,8 @@ void App::run() {
 
         int64_t end = time.nowMs();
         int64_t reference = frameTimeStale ? end : start;
-        int64_t interval = transitioning ? transitionFrameMs : frameInterval;
+        // A slide waits while the displays are off, at the usual pace.
+        int64_t interval = transitioning && !dark ? transitionFrameMs : frameInterval;
         int64_t wait = reference + interval - end;
         // A clock that stepped back mid-frame would stretch the sleep by the step.
         if (wait > interval) wait = interval;
@@ -142,13 +204,18 @@ void App::run() {
 
 bool App::runFrame(const ButtonState* buttons) {
     bool running = true;
-    if (!lcdMode) {
-        pumpMessages(running);
-        // Here only: a modal loop (About, Settings, an error box) never runs
-        // this, so the window it may belong to stays while it is open.
-        if (running) retryLcd();
-    }
+    // In both modes: the events window hears resume and the displays.
+    pumpMessages(running);
+    // Here only: a modal loop (About, Settings, an error box) never runs
+    // this, so the window it may belong to stays while it is open.
+    if (running) followSystem();
     if (device) device->poll();
+    if (dark) {
+        // Nothing is collected or drawn, so a laptop's graphics card may
+        // sleep; the buttons' held state stays current meanwhile.
+        darkFrame();
+        return running;
+    }
     buttonsGiven = buttons != nullptr;
     if (buttons) givenButtons = *buttons;
 
@@ -177,13 +244,13 @@ bool App::runFrame(const ButtonState* buttons) {
         progress = transitionProgress;
         type = transitionType;
     }
-    composeAndShow(transitionFrame, previousSurface, progress, type);
-    if (device) device->update();
+    bool accepted = composeAndShow(transitionFrame, previousSurface, progress, type);
+    if (device) finishLcdFrame(accepted);
     buttonsGiven = false;
     return running;
 }
 
-void App::composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type) {
+bool App::composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type) {
     // The same opaque picture composed again over itself changes nothing:
     // keep the canvas and the exported rows. A switch of pages always starts
     // a slide, whose frames leave the canvas unsteady, so the count compared
@@ -203,10 +270,10 @@ void App::composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface,
         }
         if (!unchanged) canvas->exportTo(lcdPixels.get());
         // Every frame, so the LCD keeps its picture and its buttons flowing.
-        device->setBackground(lcdPixels.get());
-    } else if (window) {
-        InvalidateRect(window, nullptr, FALSE);
+        return device->setBackground(lcdPixels.get());
     }
+    if (window) InvalidateRect(window, nullptr, FALSE);
+    return true;
 }
 
 void App::switchPage(Page* next, int32_t type) {

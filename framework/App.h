@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ButtonState.h"
+#include "LcdLink.h"
 
 #include <cstdint>
 #include <list>
@@ -26,6 +27,7 @@ class Canvas;
 class LcdDevice;
 class Page;
 class PreviewWindow;
+class SystemEvents;
 
 // Keeps COM initialised on this thread for the life of the owner.
 class ComApartment {
@@ -47,6 +49,9 @@ public:
 
     // Menu commands from 32772 on (About, Settings, ...).
     virtual void onMenuCommand(int32_t id) = 0;
+    // The displays came on again after Windows had them off; called at the
+    // start of the first frame that runs the pages again.
+    virtual void onDisplaysBack() {}
 
     // Registers the first page and activates it; takes ownership.
     void setMainPage(Page* page);
@@ -69,6 +74,11 @@ public:
     HINSTANCE getInstance() const { return instance; }
     HWND getWindow() const { return window; }
     bool isLcdMode() const { return lcdMode; }
+    // While Windows has the displays off the pages rest and the LCD is black.
+    bool isDark() const { return dark; }
+    // The window that hears the system's broadcasts, in both modes; null if
+    // it could not be made.
+    HWND getEventsWindow() const;
     Canvas* getCanvas() const { return canvas.get(); }
     float getTransitionProgress() const { return transitionProgress; }
     bool isTransitioning() const { return transitioning; }
@@ -86,10 +96,24 @@ public:
 private:
     // Opens the LCD as start-up does; true when it is connected.
     bool connectLcd();
+    // Preview mode as at a start without the LCD: window, tray icon, tries.
+    void enterPreview();
     // Preview mode, between frames: the LCD may have come up since the last try.
     void retryLcd();
+    // Between frames: resume, the displays, a connection that went away.
+    void followSystem();
+    // Closes the connection and goes on in preview mode.
+    void loseLcd();
+    // After a resume: closes the connection and opens it anew.
+    void retakeLcd();
+    // The end of a frame's way to the LCD: its update, and a loss when the
+    // pictures keep being refused.
+    void finishLcdFrame(bool pictureAccepted);
+    // A frame while the displays are off: buttons polled, a black picture.
+    void darkFrame();
     const ButtonState* frameButtons() const;
-    void composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type);
+    // True unless the LCD refused the picture.
+    bool composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type);
     void pumpMessages(bool& running);
 
     ComApartment com;
@@ -103,6 +127,12 @@ private:
     std::unique_ptr<PreviewWindow> preview;  // preview mode only
     HWND window = nullptr;
     int64_t lastLcdTryMs = 0;
+    std::unique_ptr<SystemEvents> events;
+    LinkWatch link;
+    bool dark = false;
+    // Held when the connection went, for the next one.
+    ButtonState heldAtLoss{};
+    std::unique_ptr<BYTE[]> blackPixels;
     std::wstring name;
     LPCWSTR iconResource;
     Page* mainPage = nullptr;

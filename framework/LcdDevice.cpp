@@ -43,6 +43,7 @@ bool LcdDevice::init() {
     if (!library) return false;
     lcdInit = procAddress<InitFn>(library, "LogiLcdInit");
     if (!lcdInit) return false;
+    lcdIsConnected = procAddress<IsConnectedFn>(library, "LogiLcdIsConnected");
     lcdIsButtonPressed = procAddress<IsButtonPressedFn>(library, "LogiLcdIsButtonPressed");
     lcdSetBackground = procAddress<SetBackgroundFn>(library, "LogiLcdColorSetBackground");
     lcdUpdate = procAddress<VoidFn>(library, "LogiLcdUpdate");
@@ -64,12 +65,23 @@ void LcdDevice::poll() {
     }
 }
 
-void LcdDevice::setBackground(std::unique_ptr<BYTE[]> pixels) {
-    if (lcdSetBackground) lcdSetBackground(pixels.get());
+bool LcdDevice::stillConnected() { return !lcdIsConnected || lcdIsConnected(colourLcd); }
+
+void LcdDevice::carryHeld(const ButtonState& earlier) {
+    const uint8_t* from = reinterpret_cast<const uint8_t*>(&earlier);
+    uint8_t* to = reinterpret_cast<uint8_t*>(&state);
+    for (int i = 0; i < ButtonCount; ++i) {
+        to[i] = 0;
+        to[ButtonCount + i] = from[ButtonCount + i];
+    }
 }
 
-void LcdDevice::setBackground(const BYTE* pixels) {
-    if (lcdSetBackground) lcdSetBackground(const_cast<BYTE*>(pixels));
+bool LcdDevice::setBackground(std::unique_ptr<BYTE[]> pixels) {
+    return !lcdSetBackground || lcdSetBackground(pixels.get());
+}
+
+bool LcdDevice::setBackground(const BYTE* pixels) {
+    return !lcdSetBackground || lcdSetBackground(const_cast<BYTE*>(pixels));
 }
 
 void LcdDevice::update() {

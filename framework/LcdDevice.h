@@ -24,21 +24,29 @@ public:
     // Reads the seven buttons; pressed flags are rising edges between polls.
     void poll();
     const ButtonState* buttons() const { return &state; }
-    // Hands the 320 x 240 picture to the LCD; the device frees it.
-    void setBackground(std::unique_ptr<BYTE[]> pixels);
+    // Hands the 320 x 240 picture to the LCD; the device frees it. False
+    // when the SDK refused it.
+    bool setBackground(std::unique_ptr<BYTE[]> pixels);
     // The same for a picture the caller keeps; the SDK copies it.
-    void setBackground(const BYTE* pixels);
+    bool setBackground(const BYTE* pixels);
     void update();
     // Closes the LCD once; later calls do nothing.
     void shutdown();
 
     bool isConnected() const { return connected; }
+    // Asks the SDK whether the colour LCD is still there; true when the
+    // library cannot tell.
+    bool stillConnected();
+    // Buttons held on an earlier connection count as held here, not as new
+    // presses; nothing is pressed until the next poll.
+    void carryHeld(const ButtonState& earlier);
 
     // SDK button codes in ButtonState order.
     static const int buttonCodes[ButtonCount];
 
 private:
     using InitFn = bool(__cdecl*)(wchar_t* friendlyName, int lcdType);
+    using IsConnectedFn = bool(__cdecl*)(int lcdType);
     using IsButtonPressedFn = bool(__cdecl*)(int button);
     using SetBackgroundFn = bool(__cdecl*)(BYTE* bitmap);
     using VoidFn = void(__cdecl*)();
@@ -48,6 +56,7 @@ private:
 
     // Entry points that the library lacks stay null and their calls do nothing.
     InitFn lcdInit = nullptr;
+    IsConnectedFn lcdIsConnected = nullptr;
     IsButtonPressedFn lcdIsButtonPressed = nullptr;
     SetBackgroundFn lcdSetBackground = nullptr;
     VoidFn lcdUpdate = nullptr;

@@ -20,6 +20,17 @@ NOTIFYICONDATAW trayIcon;
 
 TrayNotifyFn trayNotify = Shell_NotifyIconW;
 
+// Where the icon comes from, to add it again when the taskbar is new.
+HINSTANCE trayInstance = nullptr;
+LPCWSTR trayIconResource = nullptr;
+
+// Explorer broadcasts this when it (re)creates the taskbar: at log-on after
+// programs that started first, and after it restarted.
+UINT taskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
 // Set while the program takes the window down itself (the LCD arrived, or the
 // application object goes): that destruction ends nothing.
 bool retiring = false;
@@ -35,21 +46,34 @@ DWORD shellMajorVersion() {
     return info.dwMajorVersion;
 }
 
+// Hands the icon to the shell. A taskbar that is not there yet (early at
+// log-on) refuses it; the program goes on and adds it when the taskbar comes.
+void showTrayIcon() {
+    trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    // The shell keeps its own copy of the icon.
+    UniqueIcon icon(static_cast<HICON>(LoadImageW(trayInstance, trayIconResource, IMAGE_ICON,
+                                                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                                  LR_DEFAULTCOLOR)));
+    trayIcon.hIcon = icon.get();
+    // A taskbar that kept the icon (a broadcast without a restart) refuses it
+    // as a duplicate: then it is brought up to date instead.
+    if (!trayNotify(NIM_ADD, &trayIcon)) trayNotify(NIM_MODIFY, &trayIcon);
+    trayIcon.hIcon = nullptr;
+}
+
 void addTrayIcon(HWND window, HINSTANCE instance, const std::wstring& name, LPCWSTR iconResource) {
     ZeroMemory(&trayIcon, sizeof trayIcon);
     trayIcon.cbSize = trayDescriptionSize(shellMajorVersion());
     trayIcon.hWnd = window;
     trayIcon.uID = 1;
-    trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     trayIcon.uCallbackMessage = TrayCallbackMessage;
-    // The shell keeps its own copy of the icon.
-    UniqueIcon icon(static_cast<HICON>(LoadImageW(instance, iconResource, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                  GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR)));
-    trayIcon.hIcon = icon.get();
     std::wstring tip = trayTip(name);
     wcsncpy(trayIcon.szTip, tip.c_str(), std::size(trayIcon.szTip) - 1);
-    trayNotify(NIM_ADD, &trayIcon);
-    trayIcon.hIcon = nullptr;
+    trayInstance = instance;
+    trayIconResource = iconResource;
+    // Explorer runs without elevation; an elevated program would not hear it.
+    ChangeWindowMessageFilterEx(window, taskbarCreatedMessage(), MSGFLT_ALLOW, nullptr);
+    showTrayIcon();
 }
 
 void showTrayMenu(HWND window) {
@@ -91,6 +115,11 @@ DWORD trayDescriptionSize(DWORD shellMajorVersion) {
 std::wstring trayTip(const std::wstring& name) { return name.substr(0, 127); }
 
 LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == taskbarCreatedMessage() && message != 0) {
+        // The new taskbar knows no icons: ours again.
+        if (trayIcon.hWnd == window) showTrayIcon();
+        return 0;
+    }
     switch (message) {
     case WM_NCHITTEST: {
         // The picture is the whole window: drag it from anywhere.

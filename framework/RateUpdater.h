@@ -15,6 +15,9 @@ public:
     // a pause longer than maxOwed intervals is caught up as one of maxOwed
     // intervals ending at the present, and the cadence goes on from there.
     void tick();
+    // The next tick runs onUpdate at once, and the cadence counts from there:
+    // after a rest nothing is owed.
+    void restart() { lastRun = -1; }
 
     static constexpr int64_t maxOwed = 10;
 

@@ -56,6 +56,8 @@ inline void freeModule(HMODULE m) { FreeLibrary(m); }
 inline void destroyIcon(HICON i) { DestroyIcon(i); }
 inline void destroyMenu(HMENU m) { DestroyMenu(m); }
 inline void unmapView(void* view) { UnmapViewOfFile(view); }
+inline void destroyWindow(HWND w) { DestroyWindow(w); }
+inline void unregisterPowerNotify(HPOWERNOTIFY n) { UnregisterPowerSettingNotification(n); }
 
 struct FileHandleTraits {
     using Type = HANDLE;
@@ -72,6 +74,8 @@ using UniqueIcon = UniqueResource<NullIsEmpty<HICON, destroyIcon>>;
 using UniqueMenu = UniqueResource<NullIsEmpty<HMENU, destroyMenu>>;
 // A view from MapViewOfFile.
 using UniqueView = UniqueResource<NullIsEmpty<void*, unmapView>>;
+using UniqueWindow = UniqueResource<NullIsEmpty<HWND, destroyWindow>>;
+using UniquePowerNotify = UniqueResource<NullIsEmpty<HPOWERNOTIFY, unregisterPowerNotify>>;
 
 // A mutex this thread has acquired (by a successful wait); released on
 // destruction. Does not own the handle.

@@ -30,6 +30,8 @@ Pendravine::~Pendravine() {
     systemInfo.reset();
 }
 
+void Pendravine::onDisplaysBack() { systemInfo->restart(); }
+
 void Pendravine::onMenuCommand(int32_t id) {
     if (id == Tiravo::CommandAbout) {
         std::wstring caption = L"About " + getName();

@@ -13,6 +13,8 @@ public:
     ~Pendravine() override;
 
     void onMenuCommand(int32_t id) override;
+    // Fresh figures in the first frame, not at the collector's next turn.
+    void onDisplaysBack() override;
 
     // Never null after construction.
     SystemInfo* getSystemInfo() const { return systemInfo.get(); }

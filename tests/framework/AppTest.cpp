@@ -436,23 +436,24 @@ TEST_F(LcdApp, RefusedConnectionSelectsPreviewMode) {
     EXPECT_FALSE(app.isLcdMode());
 }
 
-TEST_F(LcdApp, TheLoopPumpsNoMessages) {
+TEST_F(LcdApp, TheLoopPumpsMessagesAndAQuitEndsIt) {
     FakeClock clock;
     std::vector<std::string> journal;
     TestApp app;
     ASSERT_TRUE(app.isLcdMode());
+    EXPECT_EQ(app.getWindow(), nullptr);
     auto* page = new ProbePage(L"a", &app, journal);
     app.setMainPage(page);
-    // A quit and a thread message wait in the queue: in LCD mode nobody
-    // takes them, so the quit does not end the loop.
+    // The events window hears broadcasts only when its thread takes them: a
+    // thread message is taken, and a quit ends the loop after its frame.
     PostThreadMessageW(GetCurrentThreadId(), WM_APP + 5, 0, 0);
     PostQuitMessage(0);
     page->onUpdate = [](int n) { return n < 4; };
     app.run();
-    EXPECT_EQ(page->updates, 4);
+    EXPECT_EQ(page->updates, 1);
     MSG msg;
-    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_APP + 5, WM_APP + 5, PM_REMOVE));
-    EXPECT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_APP + 5, WM_APP + 5, PM_REMOVE));
+    EXPECT_EQ(lcd.calls("update").size(), 1u) << "the quit's frame still went to the LCD";
 }
 
 TEST_F(LcdApp, EveryButtonHeldForAThousandFrames) {

@@ -95,3 +95,21 @@ TEST(RateUpdater, AClockSetBackRunsWithinOneInterval) {
 TEST(RateUpdater, IntervalZeroRunsEveryTick) {
     EXPECT_EQ(runTicks(0, {0, 0, 1, 5}), (std::vector<int64_t>{0, 0, 1, 5}));
 }
+
+TEST(RateUpdater, ARestartRunsAtOnceAndOwesNothingForTheRest) {
+    FakeClock clock;
+    CountingUpdater updater(300);
+    updater.tick();
+    // Ten minutes without ticks (the displays were off), then a frame every 66 ms.
+    clock.advance(600000);
+    updater.restart();
+    std::vector<int64_t> ran;
+    for (int frame = 0; frame < 15; ++frame) {
+        int before = updater.runs;
+        updater.tick();
+        if (updater.runs != before) ran.push_back(frame * 66);
+        clock.advance(66);
+    }
+    // Without the restart the ten owed intervals would run in ten frames in a row.
+    EXPECT_EQ(ran, (std::vector<int64_t>{0, 330, 660, 924}));
+}

@@ -22,6 +22,9 @@ struct Settings {
     // An LCD that is not ready yet: inits refused while either holds.
     uint64_t refuseTries = 0;
     uint64_t refuseMs = 0;
+    // The connection goes after this update, for this long.
+    uint64_t loseAfter = 0;
+    uint64_t loseMs = 0;
 };
 
 std::string badSetting(const wchar_t* name, std::wstring_view value) {
@@ -69,6 +72,8 @@ Settings readSettings(std::vector<std::string>& notes) {
     count(L"LCDEMU_REPEAT", s.repeat, notes);
     count(L"LCDEMU_REFUSE_TRIES", s.refuseTries, notes);
     count(L"LCDEMU_REFUSE_MS", s.refuseMs, notes);
+    count(L"LCDEMU_LOSE_AFTER", s.loseAfter, notes);
+    count(L"LCDEMU_LOSE_MS", s.loseMs, notes);
     return s;
 }
 
@@ -104,7 +109,10 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
     bool starting = inits_ <= settings.refuseTries || sinceLoad < settings.refuseMs;
     if (starting)
         notes.push_back("not-ready init=" + std::to_string(inits_) + " ms=" + std::to_string(sinceLoad));
-    bool accepted = settings.accept && !starting;
+    uint64_t now = GetTickCount64();
+    bool away = now < lostUntil_;
+    if (away) notes.push_back("lost ms-left=" + std::to_string(lostUntil_ - now));
+    bool accepted = settings.accept && !starting && !away;
     if (accepted) {
         if (!settings.interactive) {
             std::vector<std::wstring> bad;
@@ -143,8 +151,12 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
         return false;
     }
     connected_ = true;
+    loseAfter_ = settings.loseAfter;
+    loseMs_ = settings.loseMs;
     return true;
 }
+
+void Emulator::whileLost(const std::string& call) { log_.line(call + " lost"); }
 
 void Emulator::notConnected(const char* call) { log_.line(std::string(call) + " not-connected"); }
 
@@ -152,6 +164,10 @@ bool Emulator::isConnected(int lcdType) {
     std::lock_guard guard(lock_);
     if (!connected_) {
         notConnected("isConnected");
+        return false;
+    }
+    if (lost_) {
+        whileLost("isConnected type=" + std::to_string(lcdType) + " -> 0");
         return false;
     }
     log_.line("isConnected type=" + std::to_string(lcdType) + " -> 1");
@@ -165,7 +181,7 @@ bool Emulator::isButtonPressed(int code) {
         return false;
     }
     int button = buttonIndex(code);
-    bool down = button >= 0 && (window_ ? interactiveDown(button) : scriptedDown(button));
+    bool down = !lost_ && button >= 0 && (window_ ? interactiveDown(button) : scriptedDown(button));
     char text[96];
     std::snprintf(text, sizeof text, "button code=0x%04x frame=%s -> %d", static_cast<unsigned>(code),
                   std::to_string(frame_).c_str(), down ? 1 : 0);
@@ -195,6 +211,10 @@ bool Emulator::setBackground(const BYTE* bitmap) {
     std::lock_guard guard(lock_);
     if (!connected_) {
         notConnected("setBackground");
+        return false;
+    }
+    if (lost_) {
+        whileLost("setBackground frame=" + std::to_string(frame_) + " -> 0");
         return false;
     }
     if (!bitmap) {
@@ -241,7 +261,19 @@ void Emulator::update() {
         notConnected("update");
         return;
     }
+    if (lost_) {
+        whileLost("update frame=" + std::to_string(frame_));
+        return;
+    }
     log_.line("update frame=" + std::to_string(frame_));
+    if (loseAfter_ && !lossDone_ && frame_ == loseAfter_) {
+        // As when the keyboard's software closes or restarts: the SDK keeps
+        // answering, but nothing reaches the LCD until a new init.
+        lost_ = true;
+        lossDone_ = true;
+        lostUntil_ = GetTickCount64() + loseMs_;
+        log_.line("lost for-ms=" + std::to_string(loseMs_));
+    }
     ++frame_;
 }
 
@@ -262,6 +294,9 @@ void Emulator::reset(LogChoice logChoice) {
     }
     if (logChoice == CloseLog) log_.close();
     connected_ = false;
+    lost_ = false;
+    loseAfter_ = 0;
+    loseMs_ = 0;
     frame_ = 1;
     schedule_ = Schedule{};
     repeat_ = 0;

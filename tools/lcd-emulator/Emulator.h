@@ -30,6 +30,8 @@ private:
     void reset(LogChoice logChoice = CloseLog);
     // Logs a call made while not connected, when a log is open.
     void notConnected(const char* call);
+    // While lost: the call is logged and answers false.
+    void whileLost(const std::string& call);
     bool scriptedDown(int button) const;
     bool interactiveDown(int button);
     void capture(const BYTE* bitmap);
@@ -40,6 +42,13 @@ private:
     uint64_t inits_ = 0;
     uint64_t loadedAt_ = GetTickCount64();
     bool connected_ = false;
+    // A connection that goes away for a while, once per loading of the
+    // library: after update loseAfter_ (0: never), for loseMs_.
+    uint64_t loseAfter_ = 0;
+    uint64_t loseMs_ = 0;
+    bool lossDone_ = false;
+    bool lost_ = false;
+    uint64_t lostUntil_ = 0;  // inits refused before this tick
     uint64_t frame_ = 1;  // updates since init, plus one
     LogFile log_;
     Schedule schedule_;

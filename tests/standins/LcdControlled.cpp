@@ -1,0 +1,67 @@
+// An LCD SDK stand-in that the test in the same process steers directly:
+// the applet loads the same module by its registered path, so the test's
+// calls of the Standin* exports set what the SDK entry points answer.
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+bool initAccepts = true;
+bool connected = true;
+int refusePictures = 0;  // the next N pictures are refused
+int heldCode = 0;        // button code held down, 0: none
+LONG inits = 0, connectedChecks = 0, pictures = 0, updates = 0, shutdowns = 0;
+BYTE lastPixel[4] = {};  // B, G, R, A of the last picture's top-left pixel
+
+}  // namespace
+
+extern "C" {
+
+__declspec(dllexport) bool LogiLcdInit(wchar_t*, int) {
+    ++inits;
+    return initAccepts;
+}
+__declspec(dllexport) bool LogiLcdIsConnected(int) {
+    ++connectedChecks;
+    return connected;
+}
+__declspec(dllexport) bool LogiLcdIsButtonPressed(int code) { return heldCode != 0 && code == heldCode; }
+__declspec(dllexport) bool LogiLcdColorSetBackground(BYTE* bitmap) {
+    ++pictures;
+    if (bitmap) std::memcpy(lastPixel, bitmap, sizeof lastPixel);
+    if (refusePictures > 0) {
+        --refusePictures;
+        return false;
+    }
+    return true;
+}
+__declspec(dllexport) void LogiLcdUpdate() { ++updates; }
+__declspec(dllexport) void LogiLcdShutdown() { ++shutdowns; }
+
+__declspec(dllexport) void StandinSet(bool accepts, bool isConnected, int refuseNext, int held) {
+    initAccepts = accepts;
+    connected = isConnected;
+    refusePictures = refuseNext;
+    heldCode = held;
+}
+
+struct StandinCounts {
+    LONG inits, connectedChecks, pictures, updates, shutdowns;
+    BYTE lastPixel[4];
+};
+
+__declspec(dllexport) void StandinRead(StandinCounts* counts) {
+    *counts = {inits, connectedChecks, pictures, updates, shutdowns, {}};
+    std::memcpy(counts->lastPixel, lastPixel, sizeof lastPixel);
+}
+
+__declspec(dllexport) void StandinReset() {
+    initAccepts = true;
+    connected = true;
+    refusePictures = 0;
+    heldCode = 0;
+    inits = connectedChecks = pictures = updates = shutdowns = 0;
+    std::memset(lastPixel, 0, sizeof lastPixel);
+}
+}
