@@ -1,10 +1,12 @@
 // The real program, driven through the LCD emulator.
 #include "CoreTempPublisher.h"
+#include "StandInHost.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -315,5 +317,213 @@ TEST_F(PreviewApplet, AboutFromTheTrayIsOwnedByThePreviewWindow) {
     Sleep(300);
     EXPECT_TRUE(applet.running()) << "the loop goes on after the box";
     PostMessageW(window, WM_COMMAND, 32771, 0);
+    EXPECT_EQ(applet.wait(20000), std::optional<DWORD>(0));
+}
+
+namespace {
+
+// What Windows does for a program it tells of a power setting: the
+// notification's record in the program's own memory, then the broadcast.
+bool sendDisplayState(DWORD pid, HWND window, DWORD state) {
+    Tiravo::UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid));
+    if (!process) return false;
+    struct {
+        POWERBROADCAST_SETTING setting;
+        DWORD rest;
+    } message{};
+    // {6FE69556-704A-47A0-8F24-C28D936FDA47}, the console display state.
+    message.setting.PowerSetting = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+    message.setting.DataLength = sizeof(DWORD);
+    std::memcpy(message.setting.Data, &state, sizeof state);
+    void* remote = VirtualAllocEx(process.get(), nullptr, sizeof message, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote) return false;
+    bool sent = WriteProcessMemory(process.get(), remote, &message, sizeof message, nullptr) &&
+                SendMessageTimeoutW(window, WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,
+                                    reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 10000, nullptr);
+    VirtualFreeEx(process.get(), remote, 0, MEM_RELEASE);
+    return sent;
+}
+
+bool sendResume(HWND window, WPARAM event) {
+    return SendMessageTimeoutW(window, WM_POWERBROADCAST, event, 0, SMTO_ABORTIFHUNG, 10000, nullptr) != 0;
+}
+
+// The tray icon of the applet's window, asked of the shell from here: only
+// an icon the shell shows can be brought up to date.
+bool trayIconShown(HWND window) {
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window;
+    icon.uID = 1;
+    return Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
+}
+
+bool removeTrayIcon(HWND window) {
+    NOTIFYICONDATAW icon{};
+    icon.cbSize = sizeof icon;
+    icon.hWnd = window;
+    icon.uID = 1;
+    return Shell_NotifyIconW(NIM_DELETE, &icon) != FALSE;
+}
+
+const EmulatorCall* firstAfter(const std::vector<EmulatorCall>& calls, double timeMs) {
+    for (const EmulatorCall& c : calls)
+        if (c.timeMs >= timeMs) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(Applet, FollowsTheKeyboardSoftwareThroughARestart) {
+    // The connection goes after frame 10, and the software is ready again 3 s later.
+    EnvVar lose(L"LCDEMU_LOSE_AFTER", L"10");
+    EnvVar away(L"LCDEMU_LOSE_MS", L"3000");
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(20));
+    ChildProcess applet(program(), L"");
+    HWND window = testsupport::waitForWindowOfClass(applet.id(), L"TiravoWindow", 30000);
+    double windowSeen = testsupport::preciseSystemTimeMs();
+    ASSERT_NE(window, nullptr) << "preview mode while the LCD is away";
+    Sleep(200);
+    EXPECT_TRUE(trayIconShown(window)) << "the tray icon, for Show, Settings, About and Exit";
+    ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0)) << "Exit Applet on the LCD that came back";
+    EXPECT_FALSE(IsWindow(window));
+
+    auto lost = calls("lost");
+    ASSERT_EQ(lost.size(), 1u);
+    double lostAt = lost[0].timeMs;
+    auto shutdowns = calls("shutdown");
+    ASSERT_EQ(shutdowns.size(), 2u);
+    EXPECT_LT(shutdowns[0].timeMs - lostAt, 1000.0) << "the loss noticed within a second";
+    EXPECT_LT(windowSeen - lostAt, 1500.0) << "the tray within 1.5 s";
+
+    auto inits = calls("init");
+    ASSERT_GE(inits.size(), 3u);
+    EXPECT_TRUE(inits.front().rest.ends_with("-> 1"));
+    for (size_t i = 1; i + 1 < inits.size(); ++i) EXPECT_TRUE(inits[i].rest.ends_with("-> 0")) << i;
+    ASSERT_TRUE(inits.back().rest.ends_with("-> 1"));
+    double readyAt = lostAt + 3000.0;
+    EXPECT_GE(inits.back().timeMs, readyAt);
+    EXPECT_LT(inits.back().timeMs - readyAt, 2500.0) << "taken again within 2.5 s of being ready";
+    std::vector<EmulatorCall> pictures;
+    for (auto& c : calls("setBackground"))
+        if (c.rest.ends_with("-> 1")) pictures.push_back(c);
+    const EmulatorCall* first = firstAfter(pictures, inits.back().timeMs);
+    ASSERT_NE(first, nullptr);
+    EXPECT_LT(first->timeMs - inits.back().timeMs, 1000.0) << "the first picture within 1 s";
+
+    // Pictures went nowhere for a moment only, and the statistics page is back.
+    size_t refused = 0;
+    for (auto& c : calls("setBackground"))
+        if (c.rest.ends_with("lost")) ++refused;
+    EXPECT_LE(refused, 3u);
+    EXPECT_EQ(calls("update").size() - (refused ? refused : 0), 10u + 20 + exitFrames - 1);
+    auto frame = testsupport::readFile(dir + L"\\frame-000015.bgra");
+    ASSERT_TRUE(frame);
+    Capture statistics{*frame};
+    EXPECT_EQ(statistics.rgb(8, 236), 0u);
+    EXPECT_TRUE(statistics.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10)) << "clock";
+}
+
+TEST_F(Applet, AResumeTakesTheLcdAnewAndThePageGoesOn) {
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(60));
+    ChildProcess applet(program(), L"");
+    ASSERT_TRUE(waitForInit(20000));
+    HWND events = testsupport::waitForWindowOfClass(applet.id(), L"TiravoEvents", 20000);
+    ASSERT_NE(events, nullptr) << "a window that hears broadcasts in LCD mode";
+    EXPECT_FALSE(IsWindowVisible(events));
+    EXPECT_EQ(testsupport::waitForWindowOfClass(applet.id(), L"TiravoWindow", 0), nullptr);
+    Sleep(500);
+    ASSERT_TRUE(sendResume(events, PBT_APMRESUMEAUTOMATIC));
+    ASSERT_TRUE(sendResume(events, PBT_APMRESUMESUSPEND));  // the same resume
+    ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
+
+    auto inits = calls("init");
+    ASSERT_EQ(inits.size(), 2u);
+    EXPECT_TRUE(inits[1].rest.ends_with("-> 1"));
+    auto shutdowns = calls("shutdown");
+    ASSERT_EQ(shutdowns.size(), 2u);
+    EXPECT_LT(shutdowns[0].timeMs, inits[1].timeMs);
+    // The new connection ran its own frames up to Exit Applet.
+    std::vector<EmulatorCall> updatesAfter;
+    for (auto& c : calls("update"))
+        if (c.timeMs > inits[1].timeMs) updatesAfter.push_back(c);
+    EXPECT_EQ(updatesAfter.size(), static_cast<size_t>(60 + exitFrames - 1));
+}
+
+TEST_F(Applet, WithTheDisplaysOffTheLcdIsBlackAndNothingIsRead) {
+    gpustandin::StandInHost gpu;
+    ASSERT_TRUE(gpu.ready());
+    gpustandin::NvConfig& nv = gpu.block().nv;
+    nv.gpuCount = 1;
+    nv.load = 40;
+    nv.temperature = 60;
+    nv.dedicated = 8'388'608;
+    nv.available = 8'388'608;
+    nv.curAvailable = 4'194'304;
+    nv.clock = 1'500'000;
+    std::strcpy(nv.name, "Display Test GPU");
+    ASSERT_TRUE(gpu.install(L"NvapiStandIn.dll", L"nvapi64.dll"));
+    // Written by the applet's stand-in as it reads the card's load.
+    const volatile int32_t& loadReads = gpu.block().nvSeen.calls[gpustandin::NvGetDynamicPstatesInfoEx];
+
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(100000));
+    ChildProcess applet(program(), L"");
+    ASSERT_TRUE(waitForInit(20000));
+    HWND events = testsupport::waitForWindowOfClass(applet.id(), L"TiravoEvents", 20000);
+    ASSERT_NE(events, nullptr);
+    Sleep(1500);
+    ASSERT_GT(loadReads, 0) << "the card is read while the displays are on";
+
+    auto lastPicture = [&] {
+        auto pictures = calls("setBackground");
+        if (pictures.empty()) return std::make_pair(std::string(), 0.0);
+        std::string rest = pictures.back().rest;  // frame=N -> 1
+        std::string number = rest.substr(6, rest.find(' ') - 6);
+        while (number.size() < 6) number.insert(0, "0");
+        auto bytes = testsupport::readFile(dir + L"\\frame-" + testsupport::toWide(number) + L".bgra");
+        return std::make_pair(bytes ? *bytes : std::string(), pictures.back().timeMs);
+    };
+
+    ASSERT_TRUE(sendDisplayState(applet.id(), events, 0));
+    Sleep(500);
+    int32_t readsWhenOff = loadReads;
+    Sleep(2000);
+    EXPECT_EQ(loadReads, readsWhenOff) << "no collection while the displays are off";
+    auto [dark, darkAt] = lastPicture();
+    ASSERT_EQ(dark.size(), 307200u);
+    for (size_t i = 0; i < dark.size(); i += 4) {
+        ASSERT_EQ(dark.substr(i, 3), std::string(3, '\0')) << "black at byte " << i;
+    }
+    EXPECT_GT(darkAt, 0.0);
+
+    double onAt = testsupport::preciseSystemTimeMs();
+    ASSERT_TRUE(sendDisplayState(applet.id(), events, 1));
+    Sleep(200);
+    EXPECT_GT(loadReads, readsWhenOff) << "fresh figures at once";
+    Sleep(300);
+    auto [back, backAt] = lastPicture();
+    EXPECT_GT(backAt, onAt);
+    Capture statistics{back};
+    ASSERT_EQ(back.size(), 307200u);
+    EXPECT_TRUE(statistics.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10)) << "the page with its clock";
+    applet.kill();
+}
+
+TEST_F(PreviewApplet, AddsItsTrayIconAgainWhenTheTaskbarIsNew) {
+    ChildProcess applet(testsupport::binFile(L"Pendravine.exe"), L"");
+    HWND window = testsupport::waitForWindowOfClass(applet.id(), L"TiravoWindow", 20000);
+    ASSERT_NE(window, nullptr);
+    Sleep(300);
+    ASSERT_TRUE(trayIconShown(window));
+    // A new taskbar knows none of the old icons.
+    ASSERT_TRUE(removeTrayIcon(window));
+    ASSERT_FALSE(trayIconShown(window));
+    SendMessageTimeoutW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+    EXPECT_TRUE(trayIconShown(window));
+    PostMessageW(window, WM_COMMAND, 32771, 0);  // Exit
     EXPECT_EQ(applet.wait(20000), std::optional<DWORD>(0));
 }

@@ -5,6 +5,7 @@
 #include "PreviewWindow.h"
 #include "SysException.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,14 +25,16 @@ struct ShellCall {
 };
 
 // The shell of the tray tests: records every call, keeps the set of icons
-// it shows, and on request fails after taking an icon (as if what follows
-// the icon had thrown).
+// it shows, refuses an icon it shows already, and on request fails after
+// taking an icon (as if what follows the icon had thrown) or has no taskbar
+// yet (refuses every icon, as early at log-on).
 class FakeShell {
 public:
     FakeShell() {
         calls.clear();
         shown.clear();
         throwAfterAdd = false;
+        noTaskbar = false;
         previous = Tiravo::setTrayNotify(notify);
     }
     ~FakeShell() { Tiravo::setTrayNotify(previous); }
@@ -41,13 +44,23 @@ public:
     static inline std::vector<ShellCall> calls;
     static inline std::vector<std::pair<HWND, UINT>> shown;
     static inline bool throwAfterAdd = false;
+    static inline bool noTaskbar = false;
+
+    // Explorer restarted: the new taskbar shows none of the old icons.
+    static void restartTaskbar() { shown.clear(); }
 
 private:
     static BOOL WINAPI notify(DWORD message, NOTIFYICONDATAW* data) {
         calls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
                          data->hIcon != nullptr, data->szTip});
         std::pair<HWND, UINT> icon{data->hWnd, data->uID};
-        if (message == NIM_ADD) shown.push_back(icon);
+        bool known = std::find(shown.begin(), shown.end(), icon) != shown.end();
+        if (noTaskbar) return FALSE;
+        if (message == NIM_ADD) {
+            if (known) return FALSE;
+            shown.push_back(icon);
+        }
+        if (message == NIM_MODIFY && !known) return FALSE;
         if (message == NIM_DELETE) std::erase(shown, icon);
         if (message == NIM_ADD && throwAfterAdd) throw Tiravo::SysException(L"after the icon", L"Test");
         return TRUE;

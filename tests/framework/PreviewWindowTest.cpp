@@ -161,6 +161,43 @@ TEST_F(Preview, TheTrayIconIsAddedWithItsTipAndRemovedWithTheWindow) {
     EXPECT_EQ(FakeShell::calls[1].message, static_cast<DWORD>(NIM_DELETE));
 }
 
+TEST_F(Preview, TheIconComesBackWithEveryNewTaskbar) {
+    struct Case {
+        const char* what;
+        bool taskbarAtStart;
+    };
+    const Case cases[] = {
+        {"Explorer restarted", true},
+        {"no taskbar yet at start", false},
+    };
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeShell shell;
+        FakeShell::noTaskbar = !c.taskbarAtStart;
+        MenuApp app;
+        HWND window = app.getWindow();
+        ASSERT_TRUE(IsWindow(window)) << "a refused icon does not end the program";
+        EXPECT_EQ(FakeShell::shown.size(), c.taskbarAtStart ? 1u : 0u);
+
+        FakeShell::noTaskbar = false;
+        FakeShell::restartTaskbar();
+        SendMessageW(window, taskbarCreated, 0, 0);
+        ASSERT_EQ(FakeShell::shown.size(), 1u);
+        EXPECT_EQ(FakeShell::shown[0].first, window);
+        const ShellCall& add = FakeShell::calls.back();
+        EXPECT_EQ(add.message, static_cast<DWORD>(NIM_ADD));
+        EXPECT_TRUE(add.hasIcon);
+        EXPECT_EQ(add.tip, L"Preview");
+        EXPECT_EQ(add.callbackMessage, Tiravo::TrayCallbackMessage);
+
+        // A broadcast while the icon is still shown brings it up to date, once.
+        SendMessageW(window, taskbarCreated, 0, 0);
+        EXPECT_EQ(FakeShell::shown.size(), 1u);
+        EXPECT_EQ(FakeShell::calls.back().message, static_cast<DWORD>(NIM_MODIFY));
+    }
+}
+
 TEST_F(Preview, AWindowThatCannotBeCreatedLeavesNoClassBehind) {
     {
         RefuseWindows refuse;

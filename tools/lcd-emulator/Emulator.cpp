@@ -111,7 +111,7 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
         notes.push_back("not-ready init=" + std::to_string(inits_) + " ms=" + std::to_string(sinceLoad));
     uint64_t now = GetTickCount64();
     bool away = now < lostUntil_;
-    if (away) notes.push_back("lost ms-left=" + std::to_string(lostUntil_ - now));
+    if (away) notes.push_back("away ms-left=" + std::to_string(lostUntil_ - now));
     bool accepted = settings.accept && !starting && !away;
     if (accepted) {
         if (!settings.interactive) {
