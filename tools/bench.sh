@@ -14,8 +14,8 @@
 #        --preview: in preview mode with no LCD software (each try of the LCD
 #        ends at the registry); --refusing: in preview mode with the LCD
 #        software there but refusing (each try goes as far as the init call);
-# retry: what one try of the LCD costs, with no LCD software and with a
-#        refusing one;
+# retry: what one try of the LCD costs, with no LCD software, with a
+#        refusing one and with an accepting one; with it, one connection check;
 # soak:  100,000 frames of the real application on every page (fake clock, as
 #        fast as it runs); resources at frame 1,000 and at the end;
 # stats: one collection cycle of the statistics collector and the clock text;
@@ -120,6 +120,7 @@ for bench in "${benches[@]}"; do
     retry)
       use_lcd none; wine "$PENDRAVINE_BUILD/bin/retry_bench.exe" "no LCD software"
       use_lcd refusing; wine "$PENDRAVINE_BUILD/bin/retry_bench.exe" "LCD software refusing"
+      use_lcd accept; wine "$PENDRAVINE_BUILD/bin/retry_bench.exe" "LCD software accepting"
       use_lcd ;;
   esac
 done

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Builds the applet and runs it in the LCD emulator window.
-#   tools/run.sh [--preview | --late-lcd SECONDS] [--demo] [applet arguments...]
+#   tools/run.sh [--preview | --late-lcd SECONDS] [--lose-lcd FRAME SECONDS] [--demo] [applet arguments...]
 # --preview: no LCD, so the applet shows its preview window and tray icon.
 # --late-lcd: the LCD comes up SECONDS after the applet, as when the keyboard's
 #             software starts later; until then the applet is in preview mode.
+# --lose-lcd: the LCD's connection goes after FRAME (about 15 a second) and
+#             is refused for SECONDS, as when the keyboard's software restarts;
+#             meanwhile the applet is in preview mode, with its tray icon.
 # --demo:    made-up Core Temp and graphics card figures that drift slowly,
 #            so every panel shows something; without it, this machine's own.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 preview=
 late_ms=
+lose_after=
+lose_ms=
 demo=
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -19,6 +24,13 @@ while [ $# -gt 0 ]; do
       late_ms=$((10#$2 * 1000))
       shift
       ;;
+    --lose-lcd)
+      [[ "${2:-}" =~ ^[0-9]{1,9}$ && "${3:-}" =~ ^[0-9]{1,6}$ ]] ||
+        { echo "--lose-lcd wants a frame number and a number of seconds" >&2; exit 2; }
+      lose_after=$((10#$2))
+      lose_ms=$((10#$3 * 1000))
+      shift 2
+      ;;
     --demo) demo=1 ;;
     *) break ;;
   esac
@@ -26,8 +38,10 @@ while [ $# -gt 0 ]; do
 done
 
 pendravine_setup
-unset LCDEMU_MODE LCDEMU_INIT LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS
+unset LCDEMU_MODE LCDEMU_INIT LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS \
+  LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS
 [ -z "$late_ms" ] || export LCDEMU_REFUSE_MS="$late_ms"
+[ -z "$lose_after" ] || export LCDEMU_LOSE_AFTER="$lose_after" LCDEMU_LOSE_MS="$lose_ms"
 if [ -n "$preview" ]; then
   wine reg delete "$pendravine_lcd_key" /f >/dev/null 2>&1 || true
 else
