@@ -24,7 +24,8 @@ bool entryPoint(HMODULE library, const char* name, Fn& fn) {
 }  // namespace
 
 GpuAmd::~GpuAmd() {
-    // The session goes before its device, and both before the context.
+    // The session goes before its device, and both before the context. A
+    // start that failed is stopped too: the driver may hold part of it.
     if (startTried) shareMemoryStop(adlContext, adapterIndex, &device);
     if (deviceCreated) pmlogDeviceDestroy(adlContext, device);
     sensorList.reset();
@@ -98,9 +99,10 @@ void GpuAmd::chooseAdapter() {
     if (adapterInfoGet) {
         std::vector<adl::AdapterInfo> entries(static_cast<size_t>(adapterCount));
         if (adapterInfoGet(adlContext, entries.data(), adapterCount * static_cast<int>(sizeof(adl::AdapterInfo))) ==
-            adl::Ok)
+            adl::Ok) {
             chooseFrom(entries.data());
-        return;
+            return;
+        }
     }
     adl::AdapterInfo* raw = nullptr;
     int result = adapterInfoX2Get(adlContext, &raw);

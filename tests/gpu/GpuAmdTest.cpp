@@ -285,6 +285,7 @@ TEST_F(AmdCards, AMissingNewEntryPointSelectsTheOlderPath) {
         AdlFunction read;
         int adapter;
         GpuStats expected;
+        AdlFunction failing = noRead;
     };
     // The card is the second of three, an Overdrive8 card with both reads.
     constexpr GpuStats nothingOnAdapterZero{0, 0, 0, 0, false, false, true, false};
@@ -298,10 +299,13 @@ TEST_F(AmdCards, AMissingNewEntryPointSelectsTheOlderPath) {
         {L"AdlStandInNoVramUsage.dll", AdlShareMemoryRead, 1, noMemory},
         {L"AdlStandInNoMemoryInfo2.dll", AdlShareMemoryRead, 1, noMemory},
         {L"AdlStandInNoAdapterInfoGet.dll", AdlShareMemoryRead, 1, everyFigure},
+        // There but failing: the choice from ADL2's own array.
+        {L"AdlStandIn.dll", AdlShareMemoryRead, 1, everyFigure, AdlAdapterInfoGet},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.library);
+        SCOPED_TRACE(testing::Message() << c.library << " failing " << c.failing);
         play(c.library, 3, 1, 8);
+        if (c.failing != noRead) adl().status[c.failing] = -1;
         {
             GpuAmd reader;
             ASSERT_TRUE(reader.init());
