@@ -3,25 +3,17 @@
 #include "TextUtil.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
+
+using amd::notBelowZero;
+using amd::SensorPath;
 
 namespace {
 
 // ADL2 hands back memory it took from here; the caller frees it with free().
 void* __stdcall adlAlloc(int size) { return size > 0 ? std::malloc(static_cast<size_t>(size)) : nullptr; }
-
-// ADL2's figures are signed: below 0 they show 0 rather than wrapping round.
-uint32_t notBelowZero(int64_t value, int64_t most) {
-    if (value < 0) return 0;
-    return static_cast<uint32_t>(value > most ? most : value);
-}
-
-struct FreeDeleter {
-    void operator()(void* block) const { std::free(block); }
-};
 
 template <typename Fn>
 bool entryPoint(HMODULE library, const char* name, Fn& fn) {
@@ -32,6 +24,11 @@ bool entryPoint(HMODULE library, const char* name, Fn& fn) {
 }  // namespace
 
 GpuAmd::~GpuAmd() {
+    // The session goes before its device, and both before the context. A
+    // start that failed is stopped too: the driver may hold part of it.
+    if (startTried) shareMemoryStop(adlContext, adapterIndex, &device);
+    if (deviceCreated) pmlogDeviceDestroy(adlContext, device);
+    sensorList.reset();
     if (adlContext && mainControlDestroy(adlContext) != adl::Ok) errorText = L"Failed to destroy ADL2 context";
 }
 
@@ -44,7 +41,6 @@ bool GpuAmd::init() {
         return false;
     }
     HMODULE m = library.get();
-    // Active_Get is never called, but a library without it is not one we know.
     if (!entryPoint(m, "ADL2_Main_Control_Create", mainControlCreate) ||
         !entryPoint(m, "ADL2_Main_Control_Destroy", mainControlDestroy) ||
         !entryPoint(m, "ADL2_Adapter_Active_Get", adapterActiveGet) ||
@@ -55,6 +51,7 @@ bool GpuAmd::init() {
         errorText = L"AMD specific APIs are missing";
         return false;
     }
+    resolveOptional();
     if (mainControlCreate(adlAlloc, 1, &adlContext) != adl::Ok) {
         adlContext = nullptr;
         errorText = L"Failed to initialize ADL2 context";
@@ -71,27 +68,130 @@ bool GpuAmd::init() {
         errorText = L"ADL2: No AMD card found";
         return false;
     }
+    chooseAdapter();
+    bool started = overdriveVersion == 8 && startSharedMemory();
+    path = amd::sensorPath(overdriveVersion, started, queryPMLogData != nullptr);
     return true;
+}
+
+void GpuAmd::resolveOptional() {
+    HMODULE m = library.get();
+    entryPoint(m, "ADL2_Overdrive_Caps", overdriveCaps);
+    entryPoint(m, "ADL2_New_QueryPMLogData_Get", queryPMLogData);
+    // The shared-memory read needs all seven; a driver with part of them is read another way.
+    bool shared = entryPoint(m, "ADL2_Overdrive8_PMLog_ShareMemory_Support", shareMemorySupport) &
+                  entryPoint(m, "ADL2_Device_PMLog_Device_Create", pmlogDeviceCreate) &
+                  entryPoint(m, "ADL2_Device_PMLog_Device_Destroy", pmlogDeviceDestroy) &
+                  entryPoint(m, "ADL2_Overdrive8_PMLogSenorType_Support_Get", pmlogSensorTypes) &
+                  entryPoint(m, "ADL2_Overdrive8_PMLog_ShareMemory_Start", shareMemoryStart) &
+                  entryPoint(m, "ADL2_Overdrive8_PMLog_ShareMemory_Read", shareMemoryRead) &
+                  entryPoint(m, "ADL2_Overdrive8_PMLog_ShareMemory_Stop", shareMemoryStop);
+    if (!shared) shareMemorySupport = nullptr;
+    entryPoint(m, "ADL2_Adapter_VRAMUsage_Get", vramUsageGet);
+    entryPoint(m, "ADL2_Adapter_MemoryInfo2_Get", memoryInfo2Get);
+    entryPoint(m, "ADL2_Adapter_AdapterInfo_Get", adapterInfoGet);
+}
+
+void GpuAmd::chooseAdapter() {
+    // A driver without the Overdrive query keeps adapter 0 and the Overdrive6 reads.
+    if (!overdriveCaps) return;
+    // Into our own array where the driver can; the name's array stays getName's.
+    if (adapterInfoGet) {
+        std::vector<adl::AdapterInfo> entries(static_cast<size_t>(adapterCount));
+        if (adapterInfoGet(adlContext, entries.data(), adapterCount * static_cast<int>(sizeof(adl::AdapterInfo))) ==
+            adl::Ok) {
+            chooseFrom(entries.data());
+            return;
+        }
+    }
+    adl::AdapterInfo* raw = nullptr;
+    int result = adapterInfoX2Get(adlContext, &raw);
+    std::unique_ptr<adl::AdapterInfo, FreeDeleter> entries(raw);
+    if (result == adl::Ok && entries) chooseFrom(entries.get());
+}
+
+void GpuAmd::chooseFrom(const adl::AdapterInfo* entries) {
+    // ADL2 lists logical adapters per card, and cards no longer there.
+    for (int i = 0; i < adapterCount; ++i) {
+        const adl::AdapterInfo& entry = entries[i];
+        if (entry.iVendorID != adl::AmdVendorId || !entry.iPresent) continue;
+        int active = 0;
+        if (adapterActiveGet(adlContext, entry.iAdapterIndex, &active) != adl::Ok || !active) continue;
+        int supported = 0, enabled = 0, version = 0;
+        if (overdriveCaps(adlContext, entry.iAdapterIndex, &supported, &enabled, &version) != adl::Ok) continue;
+        adapterEntry = i;
+        adapterIndex = entry.iAdapterIndex;
+        overdriveVersion = version;
+        return;
+    }
+}
+
+bool GpuAmd::startSharedMemory() {
+    int supported = 0;
+    if (!shareMemorySupport || shareMemorySupport(adlContext, adapterIndex, &supported, 0) != adl::Ok || !supported)
+        return false;
+    if (pmlogDeviceCreate(adlContext, adapterIndex, &device) != adl::Ok) return false;
+    deviceCreated = true;
+    int* list = nullptr;
+    int result = pmlogSensorTypes(adlContext, adapterIndex, &sensorCount, &list);
+    sensorList.reset(list);
+    if (result != adl::Ok) return false;
+    // As AMD's sample: a sample a second, every sensor.
+    startTried = true;
+    return shareMemoryStart(adlContext, adapterIndex, 1000, -1, nullptr, &device, &sharedMemory, 0) == adl::Ok;
 }
 
 GpuStats GpuAmd::getStats() {
     GpuStats stats;
+    switch (path) {
+    case SensorPath::Overdrive6:
+        readOverdrive6(stats);
+        break;
+    case SensorPath::SharedMemory: {
+        adl::PMLogDataOutput data{};
+        if (shareMemoryRead(adlContext, adapterIndex, sensorCount, sensorList.get(), &sharedMemory, &data) ==
+            adl::Ok)
+            amd::applyPMLog(data, stats);
+        break;
+    }
+    case SensorPath::PMLogQuery: {
+        adl::PMLogDataOutput data{};
+        if (queryPMLogData(adlContext, adapterIndex, &data) == adl::Ok) amd::applyPMLog(data, stats);
+        break;
+    }
+    case SensorPath::None:
+        break;
+    }
+    readVideoMemory(stats);
+    return stats;
+}
+
+void GpuAmd::readOverdrive6(GpuStats& stats) {
     adl::OD6CurrentStatus status{};
-    if (overdrive6CurrentStatusGet(adlContext, 0, &status) == adl::Ok) {
+    if (overdrive6CurrentStatusGet(adlContext, adapterIndex, &status) == adl::Ok) {
         stats.load = notBelowZero(status.iActivityPercent, 100);
         stats.clock = notBelowZero(int64_t{status.iEngineClock} * 10, UINT32_MAX);  // 10 kHz units
         stats.hasLoad = true;
         stats.hasClock = true;
     }
     int millidegrees = 0;
-    if (overdrive6TemperatureGet(adlContext, 0, &millidegrees) == adl::Ok) {
+    if (overdrive6TemperatureGet(adlContext, adapterIndex, &millidegrees) == adl::Ok) {
         stats.temperature = notBelowZero(millidegrees / 1000, INT32_MAX);
         stats.hasTemperature = true;
     }
-    // No video-memory source here: an empty bar, never a fetch error.
+}
+
+void GpuAmd::readVideoMemory(GpuStats& stats) {
+    // Without both figures the bar stays empty, never a fetch error.
     stats.memoryUsed = 0;
     stats.hasMemoryUsed = true;
-    return stats;
+    if (!vramUsageGet || !memoryInfo2Get) return;
+    adl::MemoryInfo2 memory{};
+    int usedMegabytes = 0;
+    if (memoryInfo2Get(adlContext, adapterIndex, &memory) != adl::Ok ||
+        vramUsageGet(adlContext, adapterIndex, &usedMegabytes) != adl::Ok)
+        return;
+    stats.memoryUsed = amd::vramPercent(usedMegabytes, memory.iMemorySize).value_or(0);
 }
 
 std::wstring GpuAmd::getName() {
@@ -100,6 +200,6 @@ std::wstring GpuAmd::getName() {
     std::unique_ptr<adl::AdapterInfo, FreeDeleter> info(raw);
     if (result != adl::Ok || !info) return L"AMD card name failed";
     // The name field may fill all its bytes without a terminator.
-    const char* name = info->strAdapterName;
+    const char* name = info.get()[adapterEntry].strAdapterName;
     return Tiravo::toWide(std::string(name, strnlen(name, adl::TextSize)));
 }

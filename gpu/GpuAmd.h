@@ -1,10 +1,15 @@
 #pragma once
 
 #include "Adl.h"
+#include "AmdFigures.h"
 #include "GpuVendor.h"
 #include "ScopedWin.h"
 
-// AMD cards through ADL2; always adapter index 0.
+#include <cstdlib>
+#include <memory>
+
+// AMD cards through ADL2: the first present, active AMD adapter whose
+// Overdrive version ADL2 reports (else adapter index 0), read by that version.
 class GpuAmd : public GpuVendor {
 public:
     GpuAmd() = default;
@@ -17,8 +22,33 @@ public:
     std::wstring getName() override;
 
 private:
+    struct FreeDeleter {
+        void operator()(void* block) const { std::free(block); }
+    };
+
+    void resolveOptional();
+    void chooseAdapter();
+    void chooseFrom(const adl::AdapterInfo* entries);
+    bool startSharedMemory();
+    void readOverdrive6(GpuStats& stats);
+    void readVideoMemory(GpuStats& stats);
+
     int32_t adapterCount = 0;
     adl::Context adlContext = nullptr;
+
+    // The chosen entry: its place in the AdapterInfo array and its index.
+    int adapterEntry = 0;
+    int adapterIndex = 0;
+    int overdriveVersion = 0;  // 0: none reported
+    amd::SensorPath path = amd::SensorPath::Overdrive6;
+
+    // The shared-memory read's session, ended by the destructor.
+    bool deviceCreated = false;
+    bool startTried = false;
+    unsigned int device = 0;
+    void* sharedMemory = nullptr;
+    int sensorCount = 0;
+    std::unique_ptr<int, FreeDeleter> sensorList;
 
     // Freed with the reader, after the destructor has destroyed the context.
     Tiravo::UniqueModule library;
@@ -29,4 +59,18 @@ private:
     adl::Overdrive6TemperatureGetFn overdrive6TemperatureGet = nullptr;
     adl::Overdrive6CurrentStatusGetFn overdrive6CurrentStatusGet = nullptr;
     adl::NumberOfAdaptersGetFn numberOfAdaptersGet = nullptr;
+
+    // Null where the driver lacks them.
+    adl::OverdriveCapsFn overdriveCaps = nullptr;
+    adl::QueryPMLogDataGetFn queryPMLogData = nullptr;
+    adl::ShareMemorySupportFn shareMemorySupport = nullptr;
+    adl::PMLogDeviceCreateFn pmlogDeviceCreate = nullptr;
+    adl::PMLogDeviceDestroyFn pmlogDeviceDestroy = nullptr;
+    adl::PMLogSensorTypesGetFn pmlogSensorTypes = nullptr;
+    adl::ShareMemoryStartFn shareMemoryStart = nullptr;
+    adl::ShareMemoryReadFn shareMemoryRead = nullptr;
+    adl::ShareMemoryStopFn shareMemoryStop = nullptr;
+    adl::VramUsageGetFn vramUsageGet = nullptr;
+    adl::MemoryInfo2GetFn memoryInfo2Get = nullptr;
+    adl::AdapterInfoGetFn adapterInfoGet = nullptr;
 };

@@ -172,3 +172,278 @@ TEST_F(Amd, TheAdapterArrayIsFreedAfterTheNameIsRead) {
     EXPECT_EQ(liveArrays() - before, 0);
     EXPECT_EQ(adlSeen().calls[AdlAdapterInfoX2Get], 20);
 }
+
+namespace {
+
+// One card's figures as every read reports them, and what the panel gets.
+constexpr CardFigures figures{37, 1531, 64, 25};
+constexpr GpuStats everyFigure{37, 64, 25, 1'531'000, true, true, true, true};
+constexpr GpuStats memoryOnly{0, 0, 25, 0, false, false, true, false};
+constexpr AdlFunction noRead = AdlFunctionCount;
+constexpr AdlFunction sensorReads[] = {AdlCurrentStatusGet, AdlQueryPMLog, AdlShareMemoryRead};
+
+class AmdCards : public GpuStandIns {
+protected:
+    // A fresh stand-in of this build playing `entries` adapters with the card at `at`.
+    void play(const wchar_t* library, int entries, int at, int version, int shareMemory = 1) {
+        ASSERT_TRUE(host.removeAll());
+        installAmd(library);
+        adlSeen() = {};
+        adl() = {};
+        playAmd(adl(), figures);
+        playAdapters(adl(), entries, at, version);
+        adl().shareMemorySupported = shareMemory;
+        adl().sensorTypes = 37;
+    }
+    // What a reader leaves behind must be nothing.
+    void expectAllGivenBack() {
+        EXPECT_EQ(adlSeen().liveContexts, 0);
+        EXPECT_EQ(adlSeen().liveDevices, 0);
+        EXPECT_EQ(adlSeen().liveSessions, 0);
+        EXPECT_EQ(adlSeen().badContextCalls, 0);
+        EXPECT_EQ(adlSeen().badDeviceCalls, 0);
+        EXPECT_EQ(adlSeen().badReads, 0);
+        EXPECT_EQ(adlSeen().dirtyOutputs, 0);
+    }
+    // The one sensor read made per getStats, on this adapter; the others never.
+    void expectReadThrough(AdlFunction read, int adapter, int times) {
+        for (AdlFunction f : sensorReads) {
+            EXPECT_EQ(adlSeen().calls[f], f == read ? times : 0) << "read " << f;
+            if (f == read) {
+                EXPECT_EQ(adlSeen().adapterIndex[f], adapter);
+            }
+        }
+        EXPECT_EQ(adlSeen().calls[AdlVramUsageGet], times);
+        EXPECT_EQ(adlSeen().adapterIndex[AdlVramUsageGet], adapter);
+        EXPECT_EQ(adlSeen().adapterIndex[AdlMemoryInfo2Get], adapter);
+    }
+};
+
+}  // namespace
+
+TEST_F(AmdCards, EachKindOfCardIsReadOnItsAdapterByItsOverdriveVersion) {
+    struct Case {
+        const char* what;
+        const wchar_t* library;
+        int entries, at, version, shareMemory;
+        AdlFunction read;
+        GpuStats expected;
+    };
+    const Case cases[] = {
+        {"Overdrive6 alone", L"AdlStandIn.dll", 1, 0, 6, 1, AdlCurrentStatusGet, everyFigure},
+        {"Overdrive6, second of three", L"AdlStandIn.dll", 3, 1, 6, 1, AdlCurrentStatusGet, everyFigure},
+        {"Overdrive5 as before", L"AdlStandIn.dll", 2, 1, 5, 1, AdlCurrentStatusGet, everyFigure},
+        {"Overdrive8, shared memory, second of three", L"AdlStandIn.dll", 3, 1, 8, 1, AdlShareMemoryRead,
+         everyFigure},
+        {"Overdrive8, query, third of three", L"AdlStandIn.dll", 3, 2, 8, 0, AdlQueryPMLog, everyFigure},
+        {"Overdrive8, only the shared memory, fifth of eight", L"AdlStandInNoQuery.dll", 8, 4, 8, 1,
+         AdlShareMemoryRead, everyFigure},
+        {"Overdrive8, neither read", L"AdlStandInNoQuery.dll", 3, 1, 8, 0, noRead, memoryOnly},
+        {"OverdriveN, query", L"AdlStandIn.dll", 3, 2, 7, 1, AdlQueryPMLog, everyFigure},
+        {"OverdriveN without the query", L"AdlStandInNoQuery.dll", 2, 1, 7, 1, noRead, memoryOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.library, c.entries, c.at, c.version, c.shareMemory);
+        {
+            GpuAmd reader;
+            ASSERT_TRUE(reader.init());
+            EXPECT_EQ(reader.getName(), L"Entry " + std::to_wstring(c.at));
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.getStats(), c.expected) << "call " << i;
+            expectReadThrough(c.read, c.at, 3);
+            EXPECT_EQ(adlSeen().adapterIndex[AdlOverdriveCaps], c.at);
+            // The choice from an array of our own; ADL2's array only for the name.
+            EXPECT_EQ(adlSeen().calls[AdlAdapterInfoGet], 1);
+            EXPECT_EQ(adlSeen().infoBytes, c.entries * 1572);
+            EXPECT_EQ(adlSeen().calls[AdlAdapterInfoX2Get], 1);
+        }
+        expectAllGivenBack();
+    }
+}
+
+TEST_F(AmdCards, WithoutAQualifyingEntryAdapterZeroIsReadAsBefore) {
+    // Every entry a decoy; adapter 0 has the sensors and answers Overdrive6.
+    play(L"AdlStandIn.dll", 4, -1, 8);
+    adl().card = 0;
+    {
+        GpuAmd reader;
+        ASSERT_TRUE(reader.init());
+        EXPECT_EQ(reader.getName(), L"Entry 0");
+        EXPECT_EQ(reader.getStats(), everyFigure);
+        expectReadThrough(AdlCurrentStatusGet, 0, 1);
+        // Each entry was looked at up to the check it fails.
+        EXPECT_EQ(adlSeen().calls[AdlActiveGet], 2);
+        EXPECT_EQ(adlSeen().calls[AdlOverdriveCaps], 1);
+        EXPECT_EQ(adlSeen().calls[AdlDeviceCreate], 0);
+    }
+    expectAllGivenBack();
+}
+
+TEST_F(AmdCards, AMissingNewEntryPointSelectsTheOlderPath) {
+    struct Case {
+        const wchar_t* library;
+        AdlFunction read;
+        int adapter;
+        GpuStats expected;
+        AdlFunction failing = noRead;
+    };
+    // The card is the second of three, an Overdrive8 card with both reads.
+    constexpr GpuStats nothingOnAdapterZero{0, 0, 0, 0, false, false, true, false};
+    constexpr GpuStats noMemory{37, 64, 0, 1'531'000, true, true, true, true};
+    const Case cases[] = {
+        // No Overdrive query: as before, adapter 0 with the Overdrive6 calls (here a decoy).
+        {L"AdlStandInNoCaps.dll", AdlCurrentStatusGet, 0, nothingOnAdapterZero},
+        {L"AdlStandInToday.dll", AdlCurrentStatusGet, 0, nothingOnAdapterZero},
+        {L"AdlStandInNoQuery.dll", AdlShareMemoryRead, 1, everyFigure},
+        {L"AdlStandInNoShareRead.dll", AdlQueryPMLog, 1, everyFigure},
+        {L"AdlStandInNoVramUsage.dll", AdlShareMemoryRead, 1, noMemory},
+        {L"AdlStandInNoMemoryInfo2.dll", AdlShareMemoryRead, 1, noMemory},
+        {L"AdlStandInNoAdapterInfoGet.dll", AdlShareMemoryRead, 1, everyFigure},
+        // There but failing: the choice from ADL2's own array.
+        {L"AdlStandIn.dll", AdlShareMemoryRead, 1, everyFigure, AdlAdapterInfoGet},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.library << " failing " << c.failing);
+        play(c.library, 3, 1, 8);
+        if (c.failing != noRead) adl().status[c.failing] = -1;
+        {
+            GpuAmd reader;
+            ASSERT_TRUE(reader.init());
+            EXPECT_EQ(reader.getName(), L"Entry " + std::to_wstring(c.adapter));
+            EXPECT_EQ(reader.getStats(), c.expected);
+            for (AdlFunction f : sensorReads) EXPECT_EQ(adlSeen().calls[f], f == c.read ? 1 : 0) << "read " << f;
+            EXPECT_EQ(adlSeen().adapterIndex[c.read], c.adapter);
+        }
+        // A partial set of the shared-memory calls is never begun.
+        if (c.read != AdlShareMemoryRead) {
+            EXPECT_EQ(adlSeen().calls[AdlDeviceCreate], 0);
+        }
+        expectAllGivenBack();
+    }
+}
+
+TEST_F(AmdCards, TheSharedMemoryIsStartedOnceAndEndedOnce) {
+    auto liveLists = [] {
+        // The sensor list comes from our allocator: 37 ints.
+        int blocks = 0;
+        _HEAPINFO entry{};
+        while (_heapwalk(&entry) == _HEAPOK)
+            if (entry._useflag == _USEDENTRY && entry._size == 37 * sizeof(int)) ++blocks;
+        return blocks;
+    };
+    struct Case {
+        const char* what;
+        AdlFunction failing;  // noRead: none
+        int supported;
+        int creates, lists, starts, stops, destroys;
+        AdlFunction read;
+    };
+    const Case cases[] = {
+        {"started", noRead, 1, 1, 1, 1, 1, 1, AdlShareMemoryRead},
+        {"start fails", AdlShareMemoryStart, 1, 1, 1, 1, 1, 1, AdlQueryPMLog},
+        {"no sensor list", AdlSensorTypesGet, 1, 1, 1, 0, 0, 1, AdlQueryPMLog},
+        {"no device", AdlDeviceCreate, 1, 1, 0, 0, 0, 0, AdlQueryPMLog},
+        {"support fails", AdlShareMemorySupport, 1, 0, 0, 0, 0, 0, AdlQueryPMLog},
+        {"not supported", noRead, 0, 0, 0, 0, 0, 0, AdlQueryPMLog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(L"AdlStandIn.dll", 3, 1, 8, c.supported);
+        if (c.failing != noRead) adl().status[c.failing] = -1;
+        int listsBefore = liveLists();
+        {
+            GpuAmd reader;
+            ASSERT_TRUE(reader.init());
+            EXPECT_EQ(liveLists() - listsBefore, c.lists == 1 && c.failing != AdlSensorTypesGet ? 1 : 0);
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(reader.getStats(), everyFigure) << "call " << i;
+            expectReadThrough(c.read, 1, 4);
+            EXPECT_EQ(adlSeen().calls[AdlShareMemoryStart], c.starts);
+            EXPECT_EQ(adlSeen().calls[AdlShareMemoryStop], 0);
+            EXPECT_EQ(adlSeen().calls[AdlDeviceDestroy], 0);
+        }
+        EXPECT_EQ(adlSeen().calls[AdlDeviceCreate], c.creates);
+        EXPECT_EQ(adlSeen().calls[AdlSensorTypesGet], c.lists);
+        EXPECT_EQ(adlSeen().calls[AdlShareMemoryStart], c.starts);
+        EXPECT_EQ(adlSeen().calls[AdlShareMemoryStop], c.stops);
+        EXPECT_EQ(adlSeen().calls[AdlDeviceDestroy], c.destroys);
+        EXPECT_EQ(liveLists(), listsBefore);
+        // Session, then device, then context.
+        if (c.stops) {
+            EXPECT_LT(adlSeen().callSeq[AdlShareMemoryStop], adlSeen().callSeq[AdlDeviceDestroy]);
+        }
+        if (c.destroys) {
+            EXPECT_LT(adlSeen().callSeq[AdlDeviceDestroy], adlSeen().callSeq[AdlDestroy]);
+        }
+        if (c.starts) {
+            // AMD's sample: a sample a second, every sensor, option 0.
+            EXPECT_EQ(adlSeen().startRate, 1000);
+            EXPECT_EQ(adlSeen().startCount, -1);
+            EXPECT_EQ(adlSeen().startOption, 0);
+        }
+        EXPECT_EQ(adlSeen().supportOption, 0);
+        expectAllGivenBack();
+    }
+}
+
+TEST_F(AmdCards, SensorsReachThePanelThroughEachRead) {
+    // The conversions themselves are AmdFigures' table; here each read hands them on.
+    struct Case {
+        const char* what;
+        const wchar_t* library;
+        int shareMemory;
+        AdlFunction read;
+    };
+    const Case cases[] = {
+        {"shared memory", L"AdlStandIn.dll", 1, AdlShareMemoryRead},
+        {"query", L"AdlStandIn.dll", 0, AdlQueryPMLog},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        play(c.library, 2, 1, 8, c.shareMemory);
+        {
+            GpuAmd reader;
+            ASSERT_TRUE(reader.init());
+            adl().sensor[1] = {1, 2600};
+            adl().sensor[8] = {1, 71};
+            adl().sensor[19] = {1, 65535};
+            EXPECT_EQ(reader.getStats(), (GpuStats{0, 71, 25, 2'600'000, false, true, true, true}));
+            adl().sensor[19] = {1, 99};
+            adl().sensor[8] = {0, 71};
+            EXPECT_EQ(reader.getStats(), (GpuStats{99, 0, 25, 2'600'000, true, false, true, true}));
+            adl().status[c.read] = -1;
+            EXPECT_EQ(reader.getStats(), memoryOnly);
+            expectReadThrough(c.read, 1, 3);
+        }
+        expectAllGivenBack();
+    }
+}
+
+TEST_F(AmdCards, VideoMemoryOrTodaysEmptyBar) {
+    play(L"AdlStandIn.dll", 3, 1, 8);
+    struct Case {
+        AdlFunction failing;  // noRead: none
+        int usedMb;
+        long long bytes;
+        uint32_t percent;
+    };
+    const Case cases[] = {
+        {noRead, 2048, 8LL << 30, 25},
+        {noRead, 6144, 8LL << 30, 75},
+        {noRead, 9000, 8LL << 30, 0},  // more than the card has
+        {AdlVramUsageGet, 2048, 8LL << 30, 0},
+        {AdlMemoryInfo2Get, 2048, 8LL << 30, 0},
+        {noRead, 2048, 0, 0},
+    };
+    GpuAmd reader;
+    ASSERT_TRUE(reader.init());
+    for (const Case& c : cases) {
+        adl().vramUsedMb = c.usedMb;
+        adl().memoryBytes = c.bytes;
+        if (c.failing != noRead) adl().status[c.failing] = -8;
+        GpuStats s = reader.getStats();
+        EXPECT_EQ(s.memoryUsed, c.percent) << c.usedMb << " MB of " << c.bytes << ", failing " << c.failing;
+        EXPECT_TRUE(s.hasMemoryUsed);
+        EXPECT_TRUE(s.hasLoad && s.hasClock && s.hasTemperature);
+        if (c.failing != noRead) adl().status[c.failing] = 0;
+    }
+}

@@ -1,6 +1,6 @@
-// Measures one getStats of each GPU reader against the stand-in vendor
-// libraries (copied into the system folder for the run). Prints the median
-// cost of a call in microseconds.
+// Measures one getStats of each GPU reader, and of the AMD reader on each of
+// its paths, against the stand-in vendor libraries (copied into the system
+// folder for the run). Prints the median cost of a call in microseconds.
 #include "GpuAmd.h"
 #include "GpuNvidia.h"
 #include "StandInHost.h"
@@ -45,6 +45,26 @@ void setText(char (&out)[N], const char* text) {
     std::memcpy(out, text, std::min(N, std::strlen(text)));
 }
 
+// The AMD card at index `at` of `entries` adapters, the others removed cards.
+void playAmd(gpustandin::AdlConfig& a, int entries, int at, int version, int shareMemory) {
+    a = {};
+    a.adapters = a.infoEntries = entries;
+    a.card = at;
+    for (int i = 0; i < entries; ++i) a.entry[i] = {gpustandin::adlAmdVendor, i == at, 1, 0, version, ""};
+    setText(a.name, "AMD stand-in");
+    a.nameBytes = 256;
+    a.millidegrees = 45'500;
+    a.engineClock = 120'000;
+    a.activity = 57;
+    a.sensor[1] = {1, 1200};
+    a.sensor[8] = {1, 45};
+    a.sensor[19] = {1, 57};
+    a.shareMemorySupported = shareMemory;
+    a.sensorTypes = 8;
+    a.vramUsedMb = 2048;
+    a.memoryBytes = 8LL << 30;
+}
+
 }  // namespace
 
 int main() {
@@ -60,26 +80,39 @@ int main() {
     block.nv.available = 8'388'608;
     block.nv.curAvailable = 6'291'456;
     block.nv.clock = 1'531'000;
-    block.adl.adapters = 1;
-    block.adl.infoEntries = 1;
-    block.adl.millidegrees = 45'500;
-    block.adl.engineClock = 120'000;
-    block.adl.activity = 57;
-    setText(block.adl.name, "AMD stand-in");
-    block.adl.nameBytes = 256;
 
-    if (!host.install(L"NvapiStandIn.dll", L"nvapi64.dll") || !host.install(L"AdlStandIn.dll", L"atiadlxx.dll")) {
-        std::printf("could not copy the stand-ins (built with the tests) into %ls\n",
+    auto install = [&](const wchar_t* built, const wchar_t* vendorName) {
+        if (host.install(built, vendorName)) return true;
+        std::printf("could not copy %ls (built with the tests) into %ls\n", built,
                     gpustandin::StandInHost::systemFolder().c_str());
-        return 1;
-    }
+        return false;
+    };
+    if (!install(L"NvapiStandIn.dll", L"nvapi64.dll")) return 1;
     {
         GpuNvidia nvidia;
         bench("NVIDIA", nvidia);
     }
-    {
-        GpuAmd amd;
-        bench("AMD", amd);
+    if (!host.removeAll()) return 1;
+
+    struct AmdPath {
+        const char* name;
+        const wchar_t* library;
+        int entries, at, version, shareMemory;
+    };
+    const AmdPath paths[] = {
+        {"AMD, older driver (Overdrive6, adapter 0, no memory figures)", L"AdlStandInToday.dll", 1, 0, 6, 0},
+        {"AMD Overdrive6", L"AdlStandIn.dll", 2, 1, 6, 0},
+        {"AMD Overdrive8, PMLog query", L"AdlStandIn.dll", 3, 2, 8, 0},
+        {"AMD Overdrive8, PMLog shared memory", L"AdlStandIn.dll", 2, 1, 8, 1},
+    };
+    for (const AmdPath& p : paths) {
+        playAmd(block.adl, p.entries, p.at, p.version, p.shareMemory);
+        if (!install(p.library, L"atiadlxx.dll")) return 1;
+        {
+            GpuAmd amd;
+            bench(p.name, amd);
+        }
+        if (!host.removeAll()) return 1;
     }
-    return host.removeAll() ? 0 : 1;
+    return 0;
 }

@@ -32,7 +32,39 @@ enum AdlFunction : int {
     AdlTemperatureGet,
     AdlCurrentStatusGet,
     AdlNumberOfAdaptersGet,
+    // Newer drivers'; the stand-in's variants leave some of them out.
+    AdlOverdriveCaps,
+    AdlQueryPMLog,
+    AdlShareMemorySupport,
+    AdlDeviceCreate,
+    AdlDeviceDestroy,
+    AdlSensorTypesGet,
+    AdlShareMemoryStart,
+    AdlShareMemoryRead,
+    AdlShareMemoryStop,
+    AdlVramUsageGet,
+    AdlMemoryInfo2Get,
+    AdlAdapterInfoGet,
     AdlFunctionCount
+};
+
+constexpr int adlMaxEntries = 8;
+constexpr int adlSensors = 32;  // PMLog sensors 0..31 are played; the rest read unsupported
+constexpr int adlAmdVendor = 1002;
+
+// One AdapterInfo entry, at its index in ADL2's list.
+struct AdlEntry {
+    int32_t vendorId;          // iVendorID
+    int32_t present;           // iPresent
+    int32_t active;            // what Active_Get answers
+    int32_t capsStatus;        // what Overdrive_Caps returns
+    int32_t overdriveVersion;  // and the version it writes
+    char name[64];             // strAdapterName; empty: the common name
+};
+
+struct AdlSensor {
+    int32_t supported;
+    int32_t value;
 };
 
 // The handle the stand-in gives GPU i.
@@ -54,12 +86,20 @@ struct NvConfig {
 struct AdlConfig {
     int32_t status[AdlFunctionCount];
     int32_t adapters;       // NumberOfAdapters
-    int32_t infoEntries;    // elements of the AdapterInfo array handed back
+    int32_t infoEntries;    // elements of the AdapterInfo array handed back (at least adapters)
     int32_t millidegrees;   // Overdrive6 temperature
     int32_t engineClock;    // 10 kHz units
     int32_t activity;       // percent
-    char name[256];         // strAdapterName of element 0
+    char name[256];         // strAdapterName of every entry without a name of its own
     uint32_t nameBytes;     // bytes of name copied; 256 leaves no terminator
+    AdlEntry entry[adlMaxEntries];
+    int32_t card;  // the adapter index that has sensors; the others answer -10 (disabled)
+    // The PMLog sensors, as the query and the shared memory give them.
+    AdlSensor sensor[adlSensors];
+    int32_t shareMemorySupported;
+    int32_t sensorTypes;    // sensors SenorType_Support_Get lists
+    int32_t vramUsedMb;
+    int64_t memoryBytes;    // MemoryInfo2's iMemorySize
 };
 
 // One DLL instance's life in the process.
@@ -94,6 +134,18 @@ struct AdlRecord {
     int32_t badContextCalls;  // calls with a context that is not live
     int32_t adapterIndex[AdlFunctionCount];
     uint64_t infoBlock;  // the AdapterInfo array last handed back
+    int32_t infoBytes;   // buffer size given to AdapterInfo_Get
+    // The shared-memory read's life.
+    int32_t liveDevices;       // created and not yet destroyed
+    int32_t liveSessions;      // started and not yet stopped
+    int32_t badDeviceCalls;    // Start, Stop or Destroy with a device never created or gone
+    int32_t badReads;          // a Read outside a session, or with other memory, count or list than given
+    int32_t dirtyOutputs;      // PMLog outputs handed in not zeroed
+    uint64_t sensorListBlock;  // the list SenorType_Support_Get last handed out
+    int32_t startRate;         // Start's sample rate, count and option
+    int32_t startCount;
+    int32_t startOption;
+    int32_t supportOption;     // ShareMemory_Support's option
 };
 
 struct Block {
