@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -481,10 +482,10 @@ TEST_F(Applet, WithTheDisplaysOffTheLcdIsBlackAndNothingIsRead) {
     auto lastPicture = [&] {
         auto pictures = calls("setBackground");
         if (pictures.empty()) return std::make_pair(std::string(), 0.0);
-        std::string rest = pictures.back().rest;  // frame=N -> 1
-        std::string number = rest.substr(6, rest.find(' ') - 6);
-        while (number.size() < 6) number.insert(0, "0");
-        auto bytes = testsupport::readFile(dir + L"\\frame-" + testsupport::toWide(number) + L".bgra");
+        int number = std::atoi(pictures.back().rest.c_str() + 6);  // frame=N -> 1
+        wchar_t name[32];
+        swprintf(name, 32, L"\\frame-%06d.bgra", number);
+        auto bytes = testsupport::readFile(dir + name);
         return std::make_pair(bytes ? *bytes : std::string(), pictures.back().timeMs);
     };
 
