@@ -164,6 +164,14 @@ Page* App::findPage(const std::wstring& pageName) const {
 }
 
 void App::pumpMessages(bool& running) {
+    if (lcdMode) {
+        // Only the events window's broadcasts come in LCD mode, and they can
+        // wait a moment; an empty look at the queue is a round trip to the
+        // window system's server under Wine.
+        int64_t now = clock().nowMs();
+        if (now - lastPumpMs < lcdPumpIntervalMs && now >= lastPumpMs) return;
+        lastPumpMs = now;
+    }
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

@@ -92,6 +92,8 @@ public:
 
     // How often preview mode tries the LCD again, on the steady clock.
     static constexpr int64_t lcdRetryMs = 2000;
+    // How often LCD mode takes the window messages (preview mode: every frame).
+    static constexpr int64_t lcdPumpIntervalMs = 250;
 
 private:
     // Opens the LCD as start-up does; true when it is connected.
@@ -128,6 +130,7 @@ private:
     HWND window = nullptr;
     int64_t lastLcdTryMs = 0;
     std::unique_ptr<SystemEvents> events;
+    int64_t lastPumpMs = 0;
     LinkWatch link;
     bool dark = false;
     // Held when the connection went, for the next one.

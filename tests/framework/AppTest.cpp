@@ -456,6 +456,25 @@ TEST_F(LcdApp, TheLoopPumpsMessagesAndAQuitEndsIt) {
     EXPECT_EQ(lcd.calls("update").size(), 1u) << "the quit's frame still went to the LCD";
 }
 
+TEST_F(LcdApp, MessagesAreTakenFourTimesASecond) {
+    FakeClock clock;
+    std::vector<std::string> journal;
+    TestApp app;
+    app.setMainPage(new ProbePage(L"a", &app, journal));
+    ASSERT_TRUE(app.runFrame());
+    // Posted after a frame took the messages: it waits for the next quarter second.
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP + 6, 0, 0);
+    MSG msg;
+    int64_t waited = 0;
+    while (PeekMessageW(&msg, nullptr, WM_APP + 6, WM_APP + 6, PM_NOREMOVE) && waited < 1000) {
+        clock.advance(66);
+        waited += 66;
+        ASSERT_TRUE(app.runFrame());
+    }
+    EXPECT_GE(waited, 200);
+    EXPECT_LE(waited, Tiravo::App::lcdPumpIntervalMs + 66);
+}
+
 TEST_F(LcdApp, EveryButtonHeldForAThousandFrames) {
     EnvVar buttons(L"LCDEMU_BUTTONS", L"up+right+down+left+menu+ok+cancel@1-1000");
     FakeClock clock;

@@ -335,8 +335,9 @@ TEST_F(ComingAndGoingLcd, ADarkSlideWaitsAtTheUsualPace) {
     displays(0);
     frame();
     clock.sleeps.clear();
-    PostQuitMessage(0);  // one frame of the loop, paced
+    PostQuitMessage(0);  // ends the loop when LCD mode next takes its messages
     app->run();
-    EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{66}));
+    ASSERT_FALSE(clock.sleeps.empty());
+    for (int64_t sleep : clock.sleeps) EXPECT_EQ(sleep, 66);
     EXPECT_TRUE(app->isTransitioning()) << "the slide goes on when the displays do";
 }
