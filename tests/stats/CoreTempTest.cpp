@@ -148,7 +148,8 @@ class ProxyBeforeHotMemory {
 public:
     static constexpr float hot = 99.0f;
     ProxyBeforeHotMemory() {
-        for (size_t at = 0; at + sizeof hot <= sizeof storage; at += sizeof hot) std::memcpy(storage + at, &hot, sizeof hot);
+        for (size_t at = 0; at + sizeof hot <= sizeof storage; at += sizeof hot)
+            std::memcpy(storage + at, &hot, sizeof hot);
         proxy = new (storage) CoreTempProxy;
     }
     ~ProxyBeforeHotMemory() { proxy->~CoreTempProxy(); }
