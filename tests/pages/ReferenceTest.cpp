@@ -6,12 +6,13 @@
 // the emulator, where the bytes the device received in each frame are; and
 // without the background pictures, so that what lies below the figures and
 // the menus' rows is the last picture, and without the frame picture too,
-// so that nothing below them is opaque. Each of those runs on four machines:
-// with a graphics card and Core Temp, without the card, without Core Temp,
-// and without either. The machine decides in every frame whether the record
-// has a card and Core Temp's readings; the case decides the figures, which
-// stay in the record, unshown, where their source is missing. A change that
-// one panel alone makes is then seen without the other panel's changes.
+// so that nothing below them is opaque. Each of those runs on four machines
+// (the menu pages' own cases on the first): with a graphics card and Core
+// Temp, without the card, without Core Temp, and without either. The
+// machine decides in every frame whether the record has a card and Core
+// Temp's readings; the case decides the figures, which stay in the record,
+// unshown, where their source is missing. A change that one panel alone
+// makes is then seen without the other panel's changes.
 #include "Canvas.h"
 #include "PageFixture.h"
 #include "Raster.h"
