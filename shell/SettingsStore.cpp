@@ -109,6 +109,7 @@ bool writeStartupSettings(bool startWithWindows, uint32_t delaySeconds) {
                             key.put(), nullptr) != ERROR_SUCCESS)
             return false;
         std::wstring commandLine = startupCommandLine(executable, delaySeconds);
+        // REG_SZ data ends in its NUL: not every reader of the Run list adds one.
         auto bytes = static_cast<DWORD>((commandLine.size() + 1) * sizeof(wchar_t));
         if (RegSetValueExW(key.get(), runValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(commandLine.c_str()),
                            bytes) != ERROR_SUCCESS)

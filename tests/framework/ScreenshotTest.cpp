@@ -212,3 +212,37 @@ TEST(SaveScreenshot, WhereNoScreenshotCanBeWritten) {
     }
     EXPECT_EQ(testsupport::listFiles(documents(), L"pendravine shot *").size(), before);
 }
+
+TEST(SaveScreenshot, AFailedSaveLeavesNoFileInTheNameItTook) {
+    Tiravo::Canvas canvas;
+    struct Case {
+        const char* what;
+        bool earlierShots;  // screenshots of this second exist: the name taken is the next number
+    };
+    for (Case c : {Case{"the plain name", false}, Case{"a numbered name", true}}) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir(L"documents");
+        DocumentsAt elsewhere(dir.path());
+        std::time_t now = std::time(nullptr);
+        std::set<std::wstring> earlier;
+        if (c.earlierShots) {
+            earlier = namesBetween(now, now + 30);
+            for (auto& name : earlier) ASSERT_TRUE(testsupport::writeFile(name, "earlier"));
+        }
+        // A canvas whose bits are locked cannot be encoded: the file is
+        // reserved, then the save fails.
+        Gdiplus::Rect all(0, 0, 320, 240);
+        Gdiplus::BitmapData locked{};
+        ASSERT_EQ(canvas.getBitmap()->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked),
+                  Gdiplus::Ok);
+        BoxWatcher box(L"Error saving screenshot!");
+        canvas.saveScreenshot();
+        auto seen = box.result();
+        canvas.getBitmap()->UnlockBits(&locked);
+        ASSERT_TRUE(seen);
+
+        for (auto& name : earlier) EXPECT_EQ(testsupport::readFile(name), std::optional<std::string>("earlier"));
+        for (auto& name : testsupport::listFiles(dir.path(), L"*"))
+            EXPECT_TRUE(earlier.count(documents() + L"\\" + name)) << "left behind: " << testsupport::toUtf8(name);
+    }
+}

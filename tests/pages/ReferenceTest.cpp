@@ -6,7 +6,13 @@
 // the emulator, where the bytes the device received in each frame are; and
 // without the background pictures, so that what lies below the figures and
 // the menus' rows is the last picture, and without the frame picture too,
-// so that nothing below them is opaque.
+// so that nothing below them is opaque. Each of those runs on four machines
+// (the menu pages' own cases on the first): with a graphics card and Core
+// Temp, without the card, without Core Temp, and without either. The
+// machine decides in every frame whether the record has a card and Core
+// Temp's readings; the case decides the figures, which stay in the record,
+// unshown, where their source is missing. A change that one panel alone
+// makes is then seen without the other panel's changes.
 #include "Canvas.h"
 #include "PageFixture.h"
 #include "Raster.h"
@@ -19,6 +25,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using Tiravo::ButtonState;
@@ -39,8 +46,16 @@ struct Mode {
     std::vector<uint64_t> missing;  // images that could not be had
 };
 
+// What the collector finds on the machine.
+struct Machine {
+    const char* name;
+    bool card;
+    bool coreTemp;
+};
+
 // For the names ctest shows.
 void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
+void PrintTo(const Machine& machine, std::ostream* out) { *out << machine.name; }
 
 const Mode modes[] = {
     {"Preview", false, {}},
@@ -49,22 +64,32 @@ const Mode modes[] = {
     {"NothingOpaqueBelow", true, {108, 107, 304}},
 };
 
-class SameAsReference : public PageFixture, public testing::WithParamInterface<Mode> {
+const Machine machines[] = {
+    {"CardAndCoreTemp", true, true},
+    {"NoCard", false, true},
+    {"NoCoreTemp", true, false},
+    {"Neither", false, false},
+};
+
+class SameAsReference : public PageFixture, public testing::WithParamInterface<std::tuple<Mode, Machine>> {
 protected:
+    static const Mode& mode() { return std::get<0>(GetParam()); }
+    static const Machine& machine() { return std::get<1>(GetParam()); }
+
     void SetUp() override {
-        if (GetParam().lcd) {
+        if (mode().lcd) {
             emulator.emplace(L"reference-lcd");
             capture.emplace(L"LCDEMU_CAPTURE_DIR", emulator->dir().file(L"frames"));
         }
         start();
-        ASSERT_EQ(app->isLcdMode(), GetParam().lcd);
-        if (!GetParam().missing.empty()) {
-            for (uint64_t id : GetParam().missing) app->getCanvas()->withholdImage(id);
+        ASSERT_EQ(app->isLcdMode(), mode().lcd);
+        if (!mode().missing.empty()) {
+            for (uint64_t id : mode().missing) app->getCanvas()->withholdImage(id);
             for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
                 app->findPage(name)->loadResources(app->getCanvas());
         }
         info->tick();  // the first collection cycle, before the record is set
-        blankRecord();
+        blank();
         reference = std::make_unique<reference::Applet>(app.get());
     }
     void TearDown() override {
@@ -72,9 +97,29 @@ protected:
         app.reset();  // closes the LCD before its folder goes
     }
 
+    // A record that draws little beyond what the machine has: the card's and
+    // Core Temp's figures where they are there.
+    void blank() {
+        blankRecord();
+        SystemStats& s = info->stats;
+        if (machine().card) {
+            s.gpuName = L"Machine's Card";
+            s.gpu = GpuStats{30, 55, 20, 1200000, true, true, true, true};
+        }
+        if (machine().coreTemp) {
+            s.cpuName = L"Machine's CPU";
+            s.cpuSpeed = L"3400.00MHz (100.00 x 34.00)";
+            s.cpuVid = 1.1f;
+            s.cpuTemp = 48;
+            s.isFahrenheit = false;
+        }
+    }
+
     // One frame of each; false (with the first difference reported) when
     // the pictures differ.
     void frame(const ButtonState& buttons = ButtonState{}) {
+        info->stats.hasGpu = machine().card;
+        info->stats.coreTempRunning = machine().coreTemp;
         bool cycle = info->updated;
         app->runFrame(&buttons);
         info->updated = cycle;
@@ -131,8 +176,18 @@ protected:
     int frames = 0;
 };
 
-INSTANTIATE_TEST_SUITE_P(, SameAsReference, testing::ValuesIn(modes),
-                         [](const testing::TestParamInfo<Mode>& mode) { return std::string(mode.param.name); });
+// The menu pages show no figure of the record, so their cases run on one
+// machine; the main page sliding in and out is compared on every machine.
+class MenusSameAsReference : public SameAsReference {};
+
+std::string caseName(const testing::TestParamInfo<SameAsReference::ParamType>& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, SameAsReference, testing::Combine(testing::ValuesIn(modes), testing::ValuesIn(machines)),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(, MenusSameAsReference,
+                         testing::Combine(testing::ValuesIn(modes), testing::Values(machines[0])), caseName);
 
 struct State {
     const char* what;
@@ -140,10 +195,9 @@ struct State {
 };
 
 const State recordStates[] = {
-    {"blank", [](SystemStats&) {}},
+    {"the machine's own figures", [](SystemStats&) {}},
     {"Core Temp, Celsius",
      [](SystemStats& s) {
-         s.coreTempRunning = true;
          s.cpuName = L"Test CPU";
          s.cpuSpeed = L"3600.00MHz (100.00 x 36.00)";
          s.cpuVid = 1.25f;
@@ -151,7 +205,6 @@ const State recordStates[] = {
      }},
     {"Core Temp, Fahrenheit",
      [](SystemStats& s) {
-         s.coreTempRunning = true;
          s.cpuName = L"Test CPU";
          s.cpuSpeed = L"800.00MHz";
          s.cpuVid = 0.9f;
@@ -160,7 +213,6 @@ const State recordStates[] = {
      }},
     {"Core Temp, a name past the graph",
      [](SystemStats& s) {
-         s.coreTempRunning = true;
          s.cpuName = L"AMD Ryzen 9 7950X 16-Core Processor with a long name";
          s.cpuLoad = 80;
      }},
@@ -168,42 +220,36 @@ const State recordStates[] = {
     {"load and memory, beyond the ends", [](SystemStats& s) { s.cpuLoad = 150; s.ramUsage = -20; }},
     {"GPU, every figure",
      [](SystemStats& s) {
-         s.hasGpu = true;
          s.gpuName = L"Test Card";
          s.gpu = GpuStats{40, 65, 50, 1531000, true, true, true, true};
      }},
     {"GPU, no temperature",
      [](SystemStats& s) {
-         s.hasGpu = true;
          s.gpuName = L"Test Card";
          s.gpu = GpuStats{40, 65, 50, 1531000, true, false, true, true};
      }},
     {"GPU, no load",
      [](SystemStats& s) {
-         s.hasGpu = true;
          s.gpuName = L"Test Card";
          s.gpu = GpuStats{40, 65, 50, 300000, false, true, true, true};
      }},
     {"GPU, no clock",
      [](SystemStats& s) {
-         s.hasGpu = true;
          s.gpuName = L"Test Card";
          s.gpu = GpuStats{100, 65, 100, 0, true, true, false, true};
      }},
     {"GPU, no video memory",
      [](SystemStats& s) {
-         s.hasGpu = true;
          s.gpuName = L"AMD card name failed";
          s.gpu = GpuStats{10, 65, 0, 1000, true, true, true, false};
      }},
     {"GPU, nothing read, no name",
      [](SystemStats& s) {
-         s.hasGpu = true;
+         s.gpuName.clear();
          s.gpu = GpuStats{};
      }},
     {"GPU, a name across the icons",
      [](SystemStats& s) {
-         s.hasGpu = true;
          s.gpuName = L"NVIDIA GeForce RTX 4090 Laptop GPU with a long name";
          s.gpu = GpuStats{40, 65, 50, 1531000, true, true, true, true};
          s.controllerBattery = BatteryFull;
@@ -226,13 +272,13 @@ const State recordStates[] = {
 TEST_P(SameAsReference, EveryRecordStateAndBothBlinkPhases) {
     for (const State& state : recordStates) {
         SCOPED_TRACE(state.what);
-        blankRecord();
+        blank();
         state.set(info->stats);
         frames_(2);
         if (HasFatalFailure()) return;
     }
     // An empty battery through a whole blink period, on and off.
-    blankRecord();
+    blank();
     info->stats.controllerBattery = BatteryEmpty;
     SCOPED_TRACE("empty battery");
     frames_(20);
@@ -240,9 +286,7 @@ TEST_P(SameAsReference, EveryRecordStateAndBothBlinkPhases) {
 
 TEST_P(SameAsReference, HistoriesFromEmptyToFullAndBeyond) {
     SystemStats& s = info->stats;
-    s.hasGpu = true;
     s.gpuName = L"Test Card";
-    s.coreTempRunning = true;
     s.cpuName = L"Test CPU";
     for (int cycle = 0; cycle < 215 && !HasFatalFailure(); ++cycle) {
         // Every height from 0 to 100 on both graphs, the GPU's reversed.
@@ -323,7 +367,6 @@ TEST_P(SameAsReference, NewSamplesAtAnUnchangedLoadFillTheHistoryAndScrollIt) {
     SystemStats& s = info->stats;
     s.cpuLoad = 40;
     s.ramUsage = 30;
-    s.hasGpu = true;
     s.gpuName = L"Test Card";
     s.gpu = GpuStats{25, 60, 10, 1000000, true, true, true, true};
     frame();
@@ -365,7 +408,7 @@ TEST_P(SameAsReference, QuietModeIsKeptAcrossAMenuVisit) {
     frames_(2);
 }
 
-TEST_P(SameAsReference, TheOptionsCursorDownToExitAppletAndAHorizontalSlideReversed) {
+TEST_P(MenusSameAsReference, TheOptionsCursorDownToExitAppletAndAHorizontalSlideReversed) {
     frame();
     const std::pair<uint8_t ButtonState::*, int> steps[] = {
         {&ButtonState::menu, 11},  {&ButtonState::right, 11}, {&ButtonState::down, 1},
@@ -381,7 +424,7 @@ TEST_P(SameAsReference, TheOptionsCursorDownToExitAppletAndAHorizontalSlideRever
     }
 }
 
-TEST_P(SameAsReference, MoreDevicesThanRowsWithTheCursorAwayFromTheDefault) {
+TEST_P(MenusSameAsReference, MoreDevicesThanRowsWithTheCursorAwayFromTheDefault) {
     addOutputs(8);  // nine in all, seven rows show
     audio.enumerator->defaultOutput = 2;
     frame();

@@ -14,6 +14,18 @@ namespace {
 
 class SettingsStore : public testing::Test {
 protected:
+    // The Run value byte for byte: REG_SZ text ending in its NUL. A reader
+    // that stops at the first NUL cannot tell whether that NUL is there.
+    void expectStoredRunValue(const std::wstring& text) {
+        DWORD type = 0;
+        auto data = registry.runData(type);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        const auto* stored = reinterpret_cast<const BYTE*>(text.c_str());
+        EXPECT_EQ(*data, std::vector<BYTE>(stored, stored + (text.size() + 1) * sizeof(wchar_t)))
+            << data->size() << " bytes for " << text.size() << " characters";
+    }
+
     StartupRegistry registry;
 };
 
@@ -89,10 +101,10 @@ TEST_F(SettingsStore, TurningOnWritesTheQuotedInstalledPathAndTheDelay) {
     std::wstring exe = registry.install();
 
     ASSERT_TRUE(writeStartupSettings(true, 0));
-    EXPECT_EQ(registry.runValue(), L"\"" + exe + L"\"");
+    expectStoredRunValue(L"\"" + exe + L"\"");
 
     ASSERT_TRUE(writeStartupSettings(true, 7));
-    EXPECT_EQ(registry.runValue(), L"\"" + exe + L"\" -delay7");
+    expectStoredRunValue(L"\"" + exe + L"\" -delay7");
 
     bool on = false;
     uint32_t delay = 0;
@@ -170,7 +182,7 @@ TEST_F(SettingsStore, FoldersWithSpacesAndAnyCharactersRoundTrip) {
         EXPECT_EQ(path, exe);
 
         ASSERT_TRUE(writeStartupSettings(true, 12));
-        EXPECT_EQ(registry.runValue(), L"\"" + exe + L"\" -delay12");
+        expectStoredRunValue(L"\"" + exe + L"\" -delay12");
         bool on = false;
         uint32_t delay = 0;
         ASSERT_TRUE(readStartupSettings(on, delay));

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class StartupRegistry {
 public:
@@ -19,6 +20,11 @@ public:
 
     std::optional<std::wstring> runValue() const {
         return testsupport::registryString(HKEY_CURRENT_USER, runKey, L"Pendravine");
+    }
+
+    // The Run value exactly as stored, and its type.
+    std::optional<std::vector<BYTE>> runData(DWORD& type) const {
+        return testsupport::registryData(HKEY_CURRENT_USER, runKey, L"Pendravine", type);
     }
 
     // Makes folder (inside the test's temporary folder unless absolute) an

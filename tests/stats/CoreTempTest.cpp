@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -71,6 +73,12 @@ TEST(CoreTemp, HottestCoreOverTheReportedCores) {
         {"infinity is no reading", 1, 2, {infinity, 44.0f}, 44},
         {"beyond 32 bits", 1, 1, {1e20f}, INT32_MAX},
         {"Fahrenheit", 1, 2, {140.5f, 120.0f}, 140, true},
+        // Indexed by the core count: counting by packages instead skips the
+        // last cores of the last package, or others when packages outnumber cores.
+        {"hottest is the last core of two packages", 2, 4, {40, 41, 42, 43, 44, 45, 46, 71}, 71},
+        {"hottest in the second package of three, more packages than cores", 3, 2, {40, 41, 42, 43, 44, 45}, 45},
+        {"hottest is a core skipped when packages outnumber cores", 3, 2, {40, 41, 72, 43, 44, 45}, 72},
+        {"hottest is the last of four packages of two", 4, 2, {30, 31, 32, 33, 34, 35, 36, 73}, 73},
     };
     CoreTempPublisher coreTemp;
     ASSERT_TRUE(coreTemp.ok());
@@ -129,6 +137,51 @@ TEST(CoreTemp, CountsPastTheArraysStayInside) {
         EXPECT_GE(hottest, 0);
         EXPECT_LE(hottest, 100);
     }
+}
+
+namespace {
+
+// A proxy with hot readings laid right after it (and in any padding it has),
+// so that a read past its array gives a figure rather than whatever zero
+// happens to follow.
+class ProxyBeforeHotMemory {
+public:
+    static constexpr float hot = 99.0f;
+    ProxyBeforeHotMemory() {
+        for (size_t at = 0; at + sizeof hot <= sizeof storage; at += sizeof hot)
+            std::memcpy(storage + at, &hot, sizeof hot);
+        proxy = new (storage) CoreTempProxy;
+    }
+    ~ProxyBeforeHotMemory() { proxy->~CoreTempProxy(); }
+    ProxyBeforeHotMemory(const ProxyBeforeHotMemory&) = delete;
+    ProxyBeforeHotMemory& operator=(const ProxyBeforeHotMemory&) = delete;
+
+    CoreTempProxy* proxy;
+
+private:
+    alignas(CoreTempProxy) unsigned char storage[sizeof(CoreTempProxy) + 64];
+};
+
+}  // namespace
+
+TEST(CoreTemp, AnIndexOutsideTheReadingsReadsNothing) {
+    CoreTempPublisher coreTemp;
+    ASSERT_TRUE(coreTemp.ok());
+    auto data = CoreTempPublisher::readings(2, 128);  // every one of the 256 readings is a core's
+    for (int i = 0; i < 256; ++i) data.temp[i] = 30.0f + static_cast<float>(i % 7);
+    coreTemp.publish(data);
+
+    ProxyBeforeHotMemory hotAfter;
+    CoreTempProxy& proxy = *hotAfter.proxy;
+    ASSERT_TRUE(proxy.GetData());
+    struct Case {
+        int32_t index;
+        float temp;
+    };
+    for (Case c : {Case{0, 30.0f}, Case{255, 30.0f + 255 % 7}, Case{256, 0.0f}, Case{257, 0.0f}, Case{-1, 0.0f},
+                   Case{INT32_MAX, 0.0f}, Case{INT32_MIN, 0.0f}})
+        EXPECT_EQ(proxy.GetTemp(c.index), c.temp) << c.index;
+    EXPECT_EQ(hottestCore(proxy), 36);
 }
 
 TEST(CoreTemp, ANameWithoutTerminatorIsCutAtItsField) {

@@ -173,10 +173,8 @@ RegistryKeyGuard::~RegistryKeyGuard() {
     RegDeleteKeyW(root_, subkey_.c_str());
 }
 
-namespace {
-
 std::optional<std::vector<BYTE>> registryData(HKEY root, const std::wstring& subkey, const std::wstring& name,
-                                              REGSAM view, DWORD& type) {
+                                              DWORD& type, REGSAM view) {
     Tiravo::UniqueKey key;
     if (RegOpenKeyExW(root, subkey.c_str(), 0, KEY_QUERY_VALUE | view, key.put()) != ERROR_SUCCESS)
         return std::nullopt;
@@ -190,12 +188,10 @@ std::optional<std::vector<BYTE>> registryData(HKEY root, const std::wstring& sub
     return data;
 }
 
-}  // namespace
-
 std::optional<std::wstring> registryString(HKEY root, const std::wstring& subkey, const std::wstring& name,
                                            REGSAM view) {
     DWORD type = 0;
-    auto data = registryData(root, subkey, name, view, type);
+    auto data = registryData(root, subkey, name, type, view);
     if (!data || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
     std::wstring text(reinterpret_cast<const wchar_t*>(data->data()), data->size() / sizeof(wchar_t));
     return text.substr(0, text.find(L'\0'));
@@ -203,7 +199,7 @@ std::optional<std::wstring> registryString(HKEY root, const std::wstring& subkey
 
 std::optional<DWORD> registryDword(HKEY root, const std::wstring& subkey, const std::wstring& name, REGSAM view) {
     DWORD type = 0;
-    auto data = registryData(root, subkey, name, view, type);
+    auto data = registryData(root, subkey, name, type, view);
     if (!data || type != REG_DWORD || data->size() != sizeof(DWORD)) return std::nullopt;
     DWORD value = 0;
     memcpy(&value, data->data(), sizeof value);

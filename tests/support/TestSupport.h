@@ -95,6 +95,10 @@ private:
     bool existed_;
 };
 
+// A value's bytes exactly as stored, with its type; nullopt when the key or
+// the value is missing.
+std::optional<std::vector<BYTE>> registryData(HKEY root, const std::wstring& subkey, const std::wstring& name,
+                                              DWORD& type, REGSAM view = 0);
 // A string value (REG_SZ or REG_EXPAND_SZ, up to its first NUL), or nullopt
 // when the key or the value is missing or holds another type. view:
 // KEY_WOW64_64KEY, KEY_WOW64_32KEY or 0 for this program's own.
