@@ -48,9 +48,9 @@ ControllerBattery batteryState(uint8_t batteryType, uint8_t batteryLevel) {
 // current folder is never loaded.
 XInputLibrary::XInputLibrary(const wchar_t* library)
     : module(LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-    getState = Tiravo::procAddress<GetStateFn>(module.get(), MAKEINTRESOURCEA(getStateOrdinal));
+    getState = Tiravo::procAddress<GetStateFn>(module, MAKEINTRESOURCEA(getStateOrdinal));
     getBatteryInformation =
-        Tiravo::procAddress<GetBatteryInformationFn>(module.get(), MAKEINTRESOURCEA(getBatteryInformationOrdinal));
+        Tiravo::procAddress<GetBatteryInformationFn>(module, MAKEINTRESOURCEA(getBatteryInformationOrdinal));
 }
 
 ControllerBattery XInputLibrary::readBattery() const {

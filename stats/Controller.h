@@ -28,7 +28,9 @@ private:
     using GetStateFn = DWORD(WINAPI*)(DWORD user, void* state);
     using GetBatteryInformationFn = DWORD(WINAPI*)(DWORD user, BYTE deviceType, void* information);
 
-    Tiravo::UniqueModule module;
+    // Never freed: XInput keeps a thread of its own (Wine's watches the
+    // devices), which would run on in unmapped code after FreeLibrary.
+    HMODULE module = nullptr;
     GetStateFn getState = nullptr;
     GetBatteryInformationFn getBatteryInformation = nullptr;
 };

@@ -92,6 +92,16 @@ TEST(ControllerBattery, OnlyTheSystemFolderIsSearched) {
     EXPECT_EQ(GetModuleHandleW(L"XInputStandin.dll"), nullptr);
 }
 
+TEST(ControllerBattery, TheLibraryStaysLoadedAfterItsReaderGoes) {
+    ASSERT_EQ(GetModuleHandleW(L"xinput1_4.dll"), nullptr) << "nothing else here loads it";
+    {
+        XInputLibrary system;
+        ASSERT_TRUE(system.loaded());
+    }
+    // Freed, XInput's own thread would run on in unmapped code.
+    EXPECT_NE(GetModuleHandleW(L"xinput1_4.dll"), nullptr);
+}
+
 TEST(ControllerBattery, TheSystemsXInputReportsNoControllerHere) {
     // The test machines have no game controller.
     XInputLibrary system;
