@@ -349,23 +349,18 @@ bool sendResume(HWND window, WPARAM event) {
     return SendMessageTimeoutW(window, WM_POWERBROADCAST, event, 0, SMTO_ABORTIFHUNG, 10000, nullptr) != 0;
 }
 
-// The tray icon of the applet's window, asked of the shell from here: only
-// an icon the shell shows can be brought up to date.
-bool trayIconShown(HWND window) {
+// A call on the shell about the applet's tray icon, made from here.
+bool trayCall(DWORD message, HWND window) {
     NOTIFYICONDATAW icon{};
     icon.cbSize = sizeof icon;
     icon.hWnd = window;
     icon.uID = 1;
-    return Shell_NotifyIconW(NIM_MODIFY, &icon) != FALSE;
+    return Shell_NotifyIconW(message, &icon) != FALSE;
 }
 
-bool removeTrayIcon(HWND window) {
-    NOTIFYICONDATAW icon{};
-    icon.cbSize = sizeof icon;
-    icon.hWnd = window;
-    icon.uID = 1;
-    return Shell_NotifyIconW(NIM_DELETE, &icon) != FALSE;
-}
+// Only an icon the shell shows can be brought up to date.
+bool trayIconShown(HWND window) { return trayCall(NIM_MODIFY, window); }
+bool removeTrayIcon(HWND window) { return trayCall(NIM_DELETE, window); }
 
 const EmulatorCall* firstAfter(const std::vector<EmulatorCall>& calls, double timeMs) {
     for (const EmulatorCall& c : calls)
