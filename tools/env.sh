@@ -79,20 +79,40 @@ pendravine_build() {
   cmake --build "$PENDRAVINE_BUILD" -j"$(nproc)" "${targets[@]}" -- --no-print-directory
 }
 
+# Programs this script started in the background (their Linux pids), ended
+# at exit if still running.
+pendravine_children=()
+
 pendravine_cleanup() {
+  local pid
+  for pid in "${pendravine_children[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pendravine_children=()
   # End of input ends the program that kept the prefix's services up.
   if [ -n "${PENDRAVINE_KEEPALIVE_FD:-}" ]; then
     exec {PENDRAVINE_KEEPALIVE_FD}>&- || true
+    PENDRAVINE_KEEPALIVE_FD=
+    [ -z "${PENDRAVINE_KEEPALIVE_PID:-}" ] || wait "$PENDRAVINE_KEEPALIVE_PID" 2>/dev/null || true
     rm -rf "${PENDRAVINE_KEEPALIVE_DIR:-}"
   fi
-  if [ -n "${PENDRAVINE_STARTED_WINESERVER:-}" ]; then
-    wineserver -k 2>/dev/null || true
-  fi
+  pendravine_end_wine_session
   if [ -n "${PENDRAVINE_XVFB_PID:-}" ]; then
     kill "$PENDRAVINE_XVFB_PID" 2>/dev/null || true
     wait "$PENDRAVINE_XVFB_PID" 2>/dev/null || true
+    PENDRAVINE_XVFB_PID=
   fi
   pendravine_stop_sound
+}
+
+# Ctrl-C, a closed terminal or a kill: the foreground Wine program has ended
+# with the same signal; the EXIT trap then takes down what the run put in
+# place, and the script exits non-zero.
+pendravine_interrupted() {
+  trap - INT TERM HUP
+  echo "Interrupted (SIG$1): stopping what this run started" >&2
+  case "$1" in INT) exit 130 ;; HUP) exit 129 ;; *) exit 143 ;; esac
 }
 
 # The private sound server's outputs (sink name, description) and its one
@@ -178,22 +198,129 @@ pendravine_start_display() {
 # and every label of the Settings dialog fits.
 pendravine_dialog_font="Carlito"
 
+# Wine's server for a prefix must live from before the first Wine program of a
+# run until after its last one. Debian's wineserver command adds "-p0": a
+# server that Wine starts for a program ends the moment no program of the
+# prefix runs, and such an ending cannot be called off: it takes no new
+# program and exits four seconds later, cutting off whatever joined it
+# meanwhile, which then waits forever. And "wineserver -p" starts no
+# persistent server while another one is still there. So the first script
+# of this clone that uses the prefix waits until no server of it is left and
+# starts the persistent one before any program; the last script to leave
+# stops it and waits until it is gone; scripts in between share it. Each
+# script holds a shared lock on "<prefix>.users" while it runs (held by a
+# small process of its own, so that no Wine program inherits it), and takes
+# "<prefix>.gate" while it joins or leaves.
+
+# Linux pid of the wineserver serving $WINEPREFIX, found by the folder it
+# works in (server-<device>-<inode> of the prefix), not by its name.
+pendravine_wineserver_pid() {
+  local want cwd proc
+  [ -d "$WINEPREFIX" ] || return 0
+  want=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for proc in /proc/[0-9]*; do
+    case "$(readlink "$proc/exe" 2>/dev/null)" in */wineserver*) ;; *) continue ;; esac
+    cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
+    [ "${cwd##*/}" != "$want" ] || echo "${proc#/proc/}"
+  done
+  return 0
+}
+
+# True when no other script of this clone holds the prefix.
+pendravine_prefix_unused() {
+  flock -n -x "$WINEPREFIX.users" true
+}
+
+pendravine_begin_wine_session() {
+  local gate first='' tries
+  mkdir -p "$WINEPREFIX"
+  exec {gate}>"$WINEPREFIX.gate"
+  flock "$gate"
+  ! pendravine_prefix_unused || first=1
+  # Ends by itself when this shell does, even one killed outright.
+  flock -s -o "$WINEPREFIX.users" tail --pid=$BASHPID -f /dev/null {gate}>&- </dev/null >/dev/null 2>&1 &
+  PENDRAVINE_WINE_LEASE_PID=$!
+  while pendravine_prefix_unused; do
+    kill -0 "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || { echo "Could not lock $WINEPREFIX.users" >&2; return 1; }
+    sleep 0.05
+  done
+  PENDRAVINE_FIRST_IN_PREFIX=$first
+  if [ -n "$first" ] || [ -z "$(pendravine_wineserver_pid)" ]; then
+    for tries in 1 2 3; do
+      if [ -n "$(pendravine_wineserver_pid)" ]; then
+        echo "Waiting for the Wine server of $WINEPREFIX, which another program started, to end" >&2
+        wineserver -w {gate}>&- </dev/null >/dev/null 2>&1 || true
+      fi
+      # Its error output too: it outlives this script and must hold no pipe of its caller.
+      if wineserver -p {gate}>&- </dev/null >/dev/null 2>&1; then
+        PENDRAVINE_STARTED_WINESERVER=1
+        break
+      fi
+    done
+    [ -n "${PENDRAVINE_STARTED_WINESERVER:-}" ] || { echo "Could not start a Wine server for $WINEPREFIX" >&2; return 1; }
+  fi
+  flock -u "$gate"
+  exec {gate}>&-
+}
+
+pendravine_end_wine_session() {
+  [ -n "${PENDRAVINE_WINE_LEASE_PID:-}" ] || return 0
+  local gate
+  exec {gate}>"$WINEPREFIX.gate"
+  flock "$gate"
+  local waiter
+  waiter=$(ps -o pid= --ppid "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || true)
+  kill "$PENDRAVINE_WINE_LEASE_PID" $waiter 2>/dev/null || true
+  wait "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || true
+  PENDRAVINE_WINE_LEASE_PID=
+  if pendravine_prefix_unused; then
+    # The last one out: what an interrupted demonstration left, then the
+    # server with every program of the prefix, waiting until it is gone.
+    [ -z "${PENDRAVINE_DEMO_STARTED:-}" ] || pendravine_remove_demo_leftovers now {gate}>&- || true
+    if [ -n "$(pendravine_wineserver_pid)" ]; then
+      wineserver -k {gate}>&- </dev/null >/dev/null 2>&1 || true
+      wineserver -w {gate}>&- </dev/null >/dev/null 2>&1 || true
+    fi
+  fi
+  flock -u "$gate"
+  exec {gate}>&-
+}
+
+# The prefix's folder in the build folder. The tests have theirs; run.sh,
+# bench.sh and screenshots.sh share another (set before the set-up), so a
+# test run and a running applet never meet: one instance, one LCD
+# registration and one Documents folder per prefix.
+pendravine_prefix_name=${pendravine_prefix_name:-wineprefix}
+
 pendravine_prepare_wine() {
-  export WINEPREFIX="$PENDRAVINE_BUILD/wineprefix"
+  export WINEPREFIX="$PENDRAVINE_BUILD/$pendravine_prefix_name"
   export WINEDEBUG=-all
   export WINEARCH=win64
   export LC_ALL=C.UTF-8
   # No Mono or Gecko; and no Linux menu entries for shortcuts made in the prefix.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  pendravine_begin_wine_session
+  # The first program starts the prefix's background processes, detached
+  # from our pipes: started by a test instead, they would inherit its output
+  # pipe and keep the runner waiting for it to close.
   if [ ! -f "$WINEPREFIX/.pendravine-ready" ]; then
     echo "Creating the Wine prefix in $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
+    wineboot -i </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
     # A crashing test must fail, not wait on a crash dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver -w
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.pendravine-ready"
+  else
+    wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   fi
+  # The desktop process ends soon after the last program with a window and
+  # starts again with the next one, whose pipes it then holds: one program
+  # with a window waits on its input for the whole run.
+  PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
+  mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
+  wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1 &
+  PENDRAVINE_KEEPALIVE_PID=$!
+  exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
   # Settings made at every start, so that prefixes made before one of them
   # get it too; one registry import is one Wine start.
   local settings managed=-
@@ -219,36 +346,25 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]
 "Debugger"="cmd.exe /c exit"
 EOF
-  wine regedit /S "$(pendravine_winpath "$settings")" >/dev/null 2>&1
+  wine regedit /S "$(pendravine_winpath "$settings")" </dev/null >/dev/null 2>&1
   rm -f "$settings"
-  # One wineserver for the whole run keeps each Wine start well under a second.
-  wineserver -p 2>/dev/null || true
-  # Start the prefix's background processes now, detached from our pipes:
-  # started by a test instead, they would inherit its output pipe and keep
-  # the runner waiting for it to close. Wine ends them soon after its last
-  # program ends, so one program with a window waits on its input for the
-  # whole run.
-  PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
-  mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
-  wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1 &
-  exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
-  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
-  PENDRAVINE_STARTED_WINESERVER=1
 }
 
 # The demonstration (tools/run.sh --demo) puts the graphics card stand-in
 # into the prefix's system folder and an unread-mail account into its
 # registry, and takes them out when the applet ends. An interrupted one
-# leaves them behind, where the applet and the tests would find them.
+# leaves them behind, where the applet would find them.
+#   pendravine_remove_demo_leftovers [now]: "now" deletes the mail account
+#   without looking in user.reg first, which the running server writes late.
 pendravine_remove_demo_leftovers() {
   local copy="$WINEPREFIX/drive_c/windows/system32/nvapi64.dll"
   # Ours by its export table's name; a real driver library stays.
   if [ -f "$copy" ] && grep -qa NvapiStandIn.dll "$copy"; then
     rm -f "$copy"
   fi
-  if grep -qF 'UnreadMail\\demo@pendravine.invalid]' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  if [ "${1:-}" = now ] || grep -qF 'UnreadMail\\demo@pendravine.invalid]' "$WINEPREFIX/user.reg" 2>/dev/null; then
     wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\UnreadMail\demo@pendravine.invalid' /f \
-      >/dev/null 2>&1 || true
+      </dev/null >/dev/null 2>&1 || true
   fi
 }
 
@@ -261,11 +377,15 @@ pendravine_lcd_key='HKLM\SOFTWARE\Classes\CLSID\{D0E790A5-01A7-49AE-AE0B-E986BDD
 
 pendravine_setup() {
   trap pendravine_cleanup EXIT
+  trap 'pendravine_interrupted INT' INT
+  trap 'pendravine_interrupted TERM' TERM
+  trap 'pendravine_interrupted HUP' HUP
   pendravine_install_packages
   pendravine_build
   pendravine_start_display
   # Before Wine starts: its programs find the server in the environment.
   pendravine_start_sound || true
   pendravine_prepare_wine
-  pendravine_remove_demo_leftovers
+  # Only when no other script of this clone, and so no demonstration, is in the prefix.
+  [ -z "$PENDRAVINE_FIRST_IN_PREFIX" ] || pendravine_remove_demo_leftovers
 }
