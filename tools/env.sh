@@ -14,9 +14,6 @@ pendravine_packages=(
   xvfb x11-utils fonts-liberation fonts-crosextra-carlito googletest
   nsis
 )
-# Installed without what they recommend: the sound server needs none of the
-# session and real-time services PulseAudio asks for.
-pendravine_plain_packages=(pulseaudio pulseaudio-utils)
 
 # Seconds to wait for another package manager to let go of its lock.
 pendravine_apt_lock_wait=${PENDRAVINE_APT_LOCK_WAIT:-300}
@@ -57,15 +54,37 @@ pendravine_missing_packages() {
   done
 }
 
+# The packages an "apt-get -s" plan (on standard input) would remove; an
+# install that removes anything is not made.
+pendravine_planned_removals() {
+  sed -n 's/^Remv \([^ ]*\) .*/\1/p'
+}
+
+# pendravine_install [apt-get install options] packages...: only when the
+# install removes nothing (a desktop's sound system among them).
+pendravine_install() {
+  local options=() plan removed
+  while [ $# -gt 0 ] && [ "${1#-}" != "$1" ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] || return 0
+  plan=$(apt-get -s install "${options[@]}" "$@" 2>&1) || { echo "$plan" >&2; return 1; }
+  removed=$(pendravine_planned_removals <<<"$plan" | tr '\n' ' ')
+  if [ -n "$removed" ]; then
+    echo "Not installing $*: it would remove ${removed% }. Install them by hand if that is what you want." >&2
+    return 1
+  fi
+  pendravine_apt_get install -y -qq "${options[@]}" "$@"
+}
+
 pendravine_install_packages() {
-  local missing plain
+  local missing sound
   mapfile -t missing < <(pendravine_missing_packages "${pendravine_packages[@]}")
-  mapfile -t plain < <(pendravine_missing_packages "${pendravine_plain_packages[@]}")
-  [ ${#missing[@]} -eq 0 ] && [ ${#plain[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]} ${plain[*]}"
+  mapfile -t sound < <(pendravine_missing_packages $(pendravine_sound_packages "$(pendravine_sound_plan $(pendravine_sound_facts))"))
+  [ ${#missing[@]} -eq 0 ] && [ ${#sound[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]} ${sound[*]}"
   pendravine_apt_get update -qq
-  [ ${#missing[@]} -eq 0 ] || pendravine_apt_get install -y -qq "${missing[@]}"
-  [ ${#plain[@]} -eq 0 ] || pendravine_apt_get install -y -qq --no-install-recommends "${plain[@]}"
+  pendravine_install "${missing[@]}"
+  # Client tools and libraries only, nothing they recommend.
+  pendravine_install --no-install-recommends "${sound[@]}"
 }
 
 # pendravine_build [target...]: everything, or the targets named.
@@ -120,51 +139,175 @@ pendravine_interrupted() {
 pendravine_sound_outputs=("speakers:Desk Speakers" "headphones:Headphones" "hdmi:HDMI Output")
 pendravine_sound_input="microphone:Microphone"
 
-# A PulseAudio daemon of our own, in a private folder, with null outputs and
+# What the machine has for a sound server: "PIPEWIRE_PULSE PULSEAUDIO", each
+# yes or no.
+pendravine_sound_facts() {
+  local pipewire=no pulse=no
+  command -v pipewire >/dev/null 2>&1 && command -v pipewire-pulse >/dev/null 2>&1 && pipewire=yes
+  command -v pulseaudio >/dev/null 2>&1 && pulse=yes
+  echo "$pipewire $pulse"
+}
+
+# pendravine_sound_plan PIPEWIRE_PULSE PULSEAUDIO: how the private server is
+# run. Nothing of it is ever installed, removed or enabled for log-ins:
+#   pipewire    a private PipeWire with its pulse server and session manager;
+#   pulseaudio  the installed PulseAudio daemon, privately;
+#   unpacked    neither: PulseAudio's package unpacked into the build folder,
+#               never installed, so that no log-in starts it and no sound
+#               configuration of the machine changes.
+pendravine_sound_plan() {
+  if [ "$1" = yes ]; then
+    echo pipewire
+  elif [ "$2" = yes ]; then
+    echo pulseaudio
+  else
+    echo unpacked
+  fi
+}
+
+# The packages a plan needs installed: client tools (pactl) and, for the
+# unpacked daemon, the libraries it links to; no daemon, nothing with a
+# session hook.
+pendravine_sound_packages() {
+  echo pulseaudio-utils
+  [ "$1" != unpacked ] || echo "${pendravine_pulseaudio_libraries[*]}"
+}
+pendravine_pulseaudio_libraries=(
+  libasound2 libcap2 libdbus-1-3 libfftw3-single3 libglib2.0-0 libgstreamer-plugins-base1.0-0 libgstreamer1.0-0
+  libice6 libltdl7 liborc-0.4-0 libpulse0 libsm6 libsndfile1 libsoxr0 libspeexdsp1 libsystemd0 libtdb1 libudev1
+  libwebrtc-audio-processing1 libwrap0 libx11-6 libx11-xcb1 libxcb1 libxtst6
+)
+
+# PulseAudio's daemon from its package, unpacked (not installed) into the
+# build folder once; prints the folder.
+pendravine_unpack_pulseaudio() {
+  local dir="$PENDRAVINE_BUILD/sound-server" download
+  if [ ! -x "$dir/usr/bin/pulseaudio" ]; then
+    download=$(mktemp -d)
+    chmod 755 "$download"  # apt downloads as its own user
+    (cd "$download" && apt-get download -qq pulseaudio >/dev/null) || { rm -rf "$download"; return 1; }
+    rm -rf "$dir"
+    dpkg-deb -x "$download"/pulseaudio_*.deb "$dir" || { rm -rf "$download" "$dir"; return 1; }
+    rm -rf "$download"
+  fi
+  echo "$dir"
+}
+
+# The private server's configuration, as PulseAudio commands.
+pendravine_sound_script() {
+  local entry
+  echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$1"
+  for entry in "${pendravine_sound_outputs[@]}"; do
+    echo "load-module module-null-sink sink_name=${entry%%:*} sink_properties='device.description=\"${entry#*:}\"'"
+  done
+  echo "load-module module-null-source source_name=${pendravine_sound_input%%:*} description=\"${pendravine_sound_input#*:}\""
+  echo "set-default-sink ${pendravine_sound_outputs[0]%%:*}"
+  echo "set-default-source ${pendravine_sound_input%%:*}"
+}
+
+# The same devices for a private PipeWire: its own configuration files, with
+# no hardware, no Bluetooth and no cameras for the session manager (set
+# before its 90-enable-all.lua).
+pendravine_pipewire_config() {
+  local dir=$1 entry first=1
+  mkdir -p "$dir/config/pipewire" "$dir/config/wireplumber/main.lua.d" "$dir/config/wireplumber/bluetooth.lua.d"
+  {
+    echo 'context.properties = { core.daemon = true core.name = pipewire-0 }'
+    echo 'context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }'
+    echo 'context.modules = ['
+    echo '  { name = libpipewire-module-protocol-native } { name = libpipewire-module-profiler }'
+    echo '  { name = libpipewire-module-metadata } { name = libpipewire-module-spa-node-factory }'
+    echo '  { name = libpipewire-module-client-node } { name = libpipewire-module-client-device }'
+    echo '  { name = libpipewire-module-adapter } { name = libpipewire-module-link-factory }'
+    echo '  { name = libpipewire-module-session-manager } ]'
+    echo 'context.objects = ['
+    echo '  { factory = spa-node-factory args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 20000 } }'
+    for entry in "${pendravine_sound_outputs[@]}"; do
+      echo "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"${entry%%:*}\" node.description = \"${entry#*:}\" media.class = Audio/Sink audio.position = [ FL FR ] priority.session = $((first ? 2000 : 1000)) } }"
+      first=0
+    done
+    echo "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"${pendravine_sound_input%%:*}\" node.description = \"${pendravine_sound_input#*:}\" media.class = Audio/Source/Virtual audio.position = [ FL FR ] } }"
+    echo ']'
+  } >"$dir/config/pipewire/pipewire.conf"
+  {
+    echo 'context.properties = { }'
+    echo 'context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }'
+    echo 'context.modules = [ { name = libpipewire-module-rt flags = [ ifexists nofail ] } { name = libpipewire-module-protocol-native }'
+    echo '  { name = libpipewire-module-client-node } { name = libpipewire-module-adapter } { name = libpipewire-module-metadata }'
+    echo "  { name = libpipewire-module-protocol-pulse args = { server.address = [ \"unix:$dir/native\" ] } } ]"
+  } >"$dir/config/pipewire/pipewire-pulse.conf"
+  printf '%s\n' 'alsa_monitor.enabled = false' 'v4l2_monitor.enabled = false' 'libcamera_monitor.enabled = false' \
+    >"$dir/config/wireplumber/main.lua.d/51-pendravine.lua"
+  echo 'bluez_monitor.enabled = false' >"$dir/config/wireplumber/bluetooth.lua.d/51-pendravine.lua"
+}
+
+# A sound server of our own, in a private folder, with null outputs and
 # input, so Wine's Core Audio has devices. Every client of this shell (Wine,
 # pactl) is pointed at it by PULSE_SERVER, never at the user's session
-# server, and never autospawns one. Its messages go to its log in that folder.
+# server, never autospawns one, and keeps its cookie in that folder, not in
+# the home folder. Its messages go to its log there; it all goes at exit.
 pendravine_start_sound() {
+  local plan dir daemon
+  plan=$(pendravine_sound_plan $(pendravine_sound_facts))
   PENDRAVINE_SOUND_DIR=$(mktemp -d /tmp/pendravine-sound.XXXXXX)
-  local dir=$PENDRAVINE_SOUND_DIR entry
+  dir=$PENDRAVINE_SOUND_DIR
   mkdir -p "$dir/runtime" "$dir/state" "$dir/config"
+  chmod 700 "$dir/runtime"
   export PULSE_SERVER="unix:$dir/native"
   export PULSE_CLIENTCONFIG="$dir/client.conf"
-  printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
-  {
-    echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native"
-    for entry in "${pendravine_sound_outputs[@]}"; do
-      echo "load-module module-null-sink sink_name=${entry%%:*} sink_properties='device.description=\"${entry#*:}\"'"
-    done
-    echo "load-module module-null-source source_name=${pendravine_sound_input%%:*} description=\"${pendravine_sound_input#*:}\""
-    echo "set-default-sink ${pendravine_sound_outputs[0]%%:*}"
-    echo "set-default-source ${pendravine_sound_input%%:*}"
-  } >"$dir/server.pa"
+  export PULSE_COOKIE="$dir/cookie"
+  printf 'autospawn = no\ncookie-file = %s\n' "$PULSE_COOKIE" >"$PULSE_CLIENTCONFIG"
+  PENDRAVINE_SOUND_PIDS=()
   # No display (so no X11 or D-Bus autolaunch), no session bus, a home of its own.
-  env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$dir" XDG_CONFIG_HOME="$dir/config" \
-    XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
-    pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
-    --use-pid-file=no --log-target=stderr </dev/null >"$dir/log" 2>&1 &
-  PENDRAVINE_SOUND_PID=$!
+  local private=(env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$dir" XDG_CONFIG_HOME="$dir/config"
+    XDG_RUNTIME_DIR="$dir/runtime" XDG_STATE_HOME="$dir/state" PULSE_RUNTIME_PATH="$dir/runtime"
+    PULSE_STATE_PATH="$dir/state" PIPEWIRE_RUNTIME_DIR="$dir/runtime")
+  case "$plan" in
+    pipewire)
+      pendravine_pipewire_config "$dir"
+      "${private[@]}" pipewire </dev/null >"$dir/log" 2>&1 &
+      PENDRAVINE_SOUND_PIDS+=($!)
+      if command -v wireplumber >/dev/null 2>&1; then
+        "${private[@]}" wireplumber </dev/null >>"$dir/log" 2>&1 &
+        PENDRAVINE_SOUND_PIDS+=($!)
+      fi
+      "${private[@]}" pipewire-pulse </dev/null >>"$dir/log" 2>&1 &
+      PENDRAVINE_SOUND_PIDS+=($!)
+      ;;
+    *)
+      daemon=(pulseaudio)
+      if [ "$plan" = unpacked ]; then
+        local unpacked modules
+        unpacked=$(pendravine_unpack_pulseaudio) || { echo "PulseAudio's package could not be unpacked" >&2; return 1; }
+        modules=$(echo "$unpacked"/usr/lib/pulse-*/modules)
+        daemon=(env LD_LIBRARY_PATH="$unpacked/usr/lib/x86_64-linux-gnu/pulseaudio:$modules"
+          "$unpacked/usr/bin/pulseaudio" --dl-search-path="$modules")
+      fi
+      pendravine_sound_script "$dir/native" >"$dir/server.pa"
+      "${private[@]}" "${daemon[@]}" -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --realtime=no \
+        --high-priority=no --use-pid-file=no --log-target=stderr </dev/null >"$dir/log" 2>&1 &
+      PENDRAVINE_SOUND_PIDS+=($!)
+      ;;
+  esac
+  local pid
   for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && return 0
-    kill -0 "$PENDRAVINE_SOUND_PID" 2>/dev/null || break
+    for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do kill -0 "$pid" 2>/dev/null || break 2; done
     sleep 0.1
   done
-  echo "The private sound server did not start; Wine has no sound devices. Its log:" >&2
+  echo "The private sound server ($plan) did not start; Wine has no sound devices. Its log:" >&2
   grep -v '^W: ' "$dir/log" >&2 || true
-  kill "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
-  wait "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
-  PENDRAVINE_SOUND_PID=
+  pendravine_stop_sound
   return 1
 }
 
 pendravine_stop_sound() {
-  if [ -n "${PENDRAVINE_SOUND_PID:-}" ]; then
-    kill "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
-    wait "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
-    PENDRAVINE_SOUND_PID=
-  fi
+  local pid
+  for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  PENDRAVINE_SOUND_PIDS=()
   if [ -n "${PENDRAVINE_SOUND_DIR:-}" ]; then
     rm -rf "$PENDRAVINE_SOUND_DIR"
     PENDRAVINE_SOUND_DIR=
@@ -188,6 +331,8 @@ pendravine_start_display() {
   done
   [ -s "$fdfile" ] || { echo "Xvfb did not start" >&2; rm -f "$fdfile"; return 1; }
   export DISPLAY=":$(head -n1 "$fdfile")"
+  # Scripts started from this one (the tools' tests) share it and know it.
+  export PENDRAVINE_DISPLAY_IS_XVFB=1
   rm -f "$fdfile"
 }
 
@@ -232,13 +377,13 @@ pendravine_prefix_unused() {
 }
 
 pendravine_begin_wine_session() {
-  local gate first='' tries
+  local gate first='' tries me=$BASHPID
   mkdir -p "$WINEPREFIX"
   exec {gate}>"$WINEPREFIX.gate"
   flock "$gate"
   ! pendravine_prefix_unused || first=1
   # Ends by itself when this shell does, even one killed outright.
-  flock -s -o "$WINEPREFIX.users" tail --pid=$BASHPID -f /dev/null {gate}>&- </dev/null >/dev/null 2>&1 &
+  flock -s -o "$WINEPREFIX.users" tail --pid="$me" -f /dev/null {gate}>&- </dev/null >/dev/null 2>&1 &
   PENDRAVINE_WINE_LEASE_PID=$!
   while pendravine_prefix_unused; do
     kill -0 "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || { echo "Could not lock $WINEPREFIX.users" >&2; return 1; }
@@ -327,7 +472,7 @@ pendravine_prepare_wine() {
   settings=$(mktemp --suffix=.reg)
   # Xvfb has no window manager, and Wine waits for one whenever a window
   # hides (seconds per message box); on a real desktop the manager stays.
-  [ -z "${PENDRAVINE_XVFB_PID:-}" ] || managed='"N"'
+  [ -z "${PENDRAVINE_DISPLAY_IS_XVFB:-}" ] || managed='"N"'
   cat >"$settings" <<EOF
 REGEDIT4
 
