@@ -22,7 +22,7 @@
 # gpu:   one getStats of each GPU reader against the stand-in vendor libraries.
 # With no name, all of them.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-pendravine_prefix_name=wineprefix-run
+pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 preview=
 benches=()

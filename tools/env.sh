@@ -129,9 +129,9 @@ pendravine_cleanup() {
 # with the same signal; the EXIT trap then takes down what the run put in
 # place, and the script exits non-zero.
 pendravine_interrupted() {
-  trap - INT TERM HUP
-  echo "Interrupted (SIG$1): stopping what this run started" >&2
-  case "$1" in INT) exit 130 ;; HUP) exit 129 ;; *) exit 143 ;; esac
+  trap - INT TERM HUP PIPE
+  echo "Interrupted (SIG$1): stopping what this run started" >&2 || true
+  case "$1" in INT) exit 130 ;; HUP) exit 129 ;; PIPE) exit 141 ;; *) exit 143 ;; esac
 }
 
 # The private sound server's outputs (sink name, description) and its one
@@ -432,9 +432,10 @@ pendravine_end_wine_session() {
 }
 
 # The prefix's folder in the build folder. The tests have theirs; run.sh,
-# bench.sh and screenshots.sh share another (set before the set-up), so a
-# test run and a running applet never meet: one instance, one LCD
-# registration and one Documents folder per prefix.
+# bench.sh and screenshots.sh share another (set before the set-up,
+# PENDRAVINE_RUN_PREFIX or wineprefix-run), so a test run and a running
+# applet never meet: one instance, one LCD registration and one Documents
+# folder per prefix.
 pendravine_prefix_name=${pendravine_prefix_name:-wineprefix}
 
 pendravine_prepare_wine() {
@@ -525,6 +526,8 @@ pendravine_setup() {
   trap 'pendravine_interrupted INT' INT
   trap 'pendravine_interrupted TERM' TERM
   trap 'pendravine_interrupted HUP' HUP
+  # Output into a reader that went away (| head).
+  trap 'pendravine_interrupted PIPE' PIPE
   pendravine_install_packages
   pendravine_build
   pendravine_start_display

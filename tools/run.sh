@@ -7,7 +7,7 @@
 # --demo:    made-up Core Temp and graphics card figures that drift slowly,
 #            so every panel shows something; without it, this machine's own.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-pendravine_prefix_name=wineprefix-run
+pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 preview=
 late_ms=

@@ -6,7 +6,7 @@
 # PENDRAVINE_SCREENSHOT_FRAME: frame of the statistics picture (default
 # 1100, about 75 s in, when the history graphs are nearly full).
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-pendravine_prefix_name=wineprefix-run
+pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 pendravine_packages+=(imagemagick)
 pendravine_setup

@@ -7,6 +7,9 @@ set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${PENDRAVINE_BUILD:-$root/build}
+# run.sh and bench.sh here get a prefix of their own, not that of an applet
+# the developer may be running meanwhile.
+export PENDRAVINE_RUN_PREFIX=wineprefix-tools
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -137,7 +140,7 @@ shared_prefix() {
 # decoy named like the applet, started while the benchmark runs, is neither
 # measured nor ended, and the server's share is that of the prefix's own.
 cpu_benchmark_decoy() {
-  local prefix="$build/wineprefix-run" out="$scratch/bench.log" bench decoy seen=
+  local prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/bench.log" bench decoy seen=
   PENDRAVINE_CPU_SECONDS=3 "$root/tools/bench.sh" cpu >"$out" 2>&1 &
   bench=$!
   # The decoy comes once the applet runs, so it is the newest of that name.
@@ -166,7 +169,7 @@ cpu_benchmark_decoy() {
 # Ctrl-C on the demonstration: nothing of it stays in the prefix, and the
 # script says it was interrupted and exits non-zero.
 interrupted_demonstration() {
-  local prefix="$build/wineprefix-run" out="$scratch/demo.log" run rc seen=
+  local prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/demo.log" run rc seen=
   local standin="$prefix/drive_c/windows/system32/nvapi64.dll"
   # A process group of its own, as a terminal's foreground job has, and
   # Ctrl-C not ignored, as a job started with & has it here.
