@@ -113,7 +113,12 @@ pendravine_cleanup() {
   if [ -n "${PENDRAVINE_KEEPALIVE_FD:-}" ]; then
     exec {PENDRAVINE_KEEPALIVE_FD}>&- || true
     PENDRAVINE_KEEPALIVE_FD=
-    [ -z "${PENDRAVINE_KEEPALIVE_PID:-}" ] || wait "$PENDRAVINE_KEEPALIVE_PID" 2>/dev/null || true
+    if [ -n "${PENDRAVINE_KEEPALIVE_PID:-}" ]; then
+      # A Wine program whose server is gone never ends by itself.
+      for _ in $(seq 50); do kill -0 "$PENDRAVINE_KEEPALIVE_PID" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$PENDRAVINE_KEEPALIVE_PID" 2>/dev/null || true
+      wait "$PENDRAVINE_KEEPALIVE_PID" 2>/dev/null || true
+    fi
     rm -rf "${PENDRAVINE_KEEPALIVE_DIR:-}"
   fi
   pendravine_end_wine_session
