@@ -22,6 +22,7 @@
 # gpu:   one getStats of each GPU reader against the stand-in vendor libraries.
 # With no name, all of them.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 preview=
 benches=()
@@ -73,25 +74,23 @@ cpu_share() {
   log=$(mktemp)
   export LCDEMU_LOG
   LCDEMU_LOG=$(pendravine_winpath "$log")
+  # The pid Wine starts with is the applet's own process; only it and the
+  # prefix's own server are measured and stopped.
   wine "$PENDRAVINE_BUILD/bin/Pendravine.exe" >/dev/null 2>&1 &
-  local launcher=$!
-  for _ in $(seq 50); do
-    pid=$(pgrep -n -f 'Pendravine.exe' || true)
-    [ -n "$pid" ] && break
-    sleep 0.1
-  done
+  pid=$!
+  pendravine_children+=("$pid")
+  server=$(pendravine_wineserver_pid)
   local started=""
-  [ -n "$pid" ] && started=$(awk -v boot="$(awk '/^btime/ {print $2}' /proc/stat)" -v hz="$hz" \
-    '{ printf "%.3f", boot + $22 / hz }' "/proc/$pid/stat")
+  started=$(awk -v boot="$(awk '/^btime/ {print $2}' /proc/stat)" -v hz="$hz" \
+    '{ printf "%.3f", boot + $22 / hz }' "/proc/$pid/stat" 2>/dev/null || true)
   sleep 5
-  pid=$(pgrep -n -f 'Pendravine.exe' || true)
-  server=$(pgrep -n -x wineserver || true)
-  [ -n "$pid" ] || { echo "the applet did not start"; return 1; }
-  t0=$(cpu_ticks "$pid"); s0=$(cpu_ticks "${server:-0}")
+  kill -0 "$pid" 2>/dev/null || { echo "the applet did not start"; return 1; }
+  [ -n "$server" ] || { echo "no Wine server for $WINEPREFIX"; return 1; }
+  t0=$(cpu_ticks "$pid"); s0=$(cpu_ticks "$server")
   sleep "$seconds"
-  t1=$(cpu_ticks "$pid"); s1=$(cpu_ticks "${server:-0}")
+  t1=$(cpu_ticks "$pid"); s1=$(cpu_ticks "$server")
   kill "$pid" 2>/dev/null || true
-  wait "$launcher" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
   unset LCDEMU_LOG
   # Log times are milliseconds since 1601; the process start is Linux's.
   awk -v started="$started" '

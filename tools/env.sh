@@ -14,9 +14,6 @@ pendravine_packages=(
   xvfb x11-utils fonts-liberation fonts-crosextra-carlito googletest
   nsis
 )
-# Installed without what they recommend: the sound server needs none of the
-# session and real-time services PulseAudio asks for.
-pendravine_plain_packages=(pulseaudio pulseaudio-utils)
 
 # Seconds to wait for another package manager to let go of its lock.
 pendravine_apt_lock_wait=${PENDRAVINE_APT_LOCK_WAIT:-300}
@@ -57,15 +54,37 @@ pendravine_missing_packages() {
   done
 }
 
+# The packages an "apt-get -s" plan (on standard input) would remove; an
+# install that removes anything is not made.
+pendravine_planned_removals() {
+  sed -n 's/^Remv \([^ ]*\) .*/\1/p'
+}
+
+# pendravine_install [apt-get install options] packages...: only when the
+# install removes nothing (a desktop's sound system among them).
+pendravine_install() {
+  local options=() plan removed
+  while [ $# -gt 0 ] && [ "${1#-}" != "$1" ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] || return 0
+  plan=$(apt-get -s install "${options[@]}" "$@" 2>&1) || { echo "$plan" >&2; return 1; }
+  removed=$(pendravine_planned_removals <<<"$plan" | tr '\n' ' ')
+  if [ -n "$removed" ]; then
+    echo "Not installing $*: it would remove ${removed% }. Install them by hand if that is what you want." >&2
+    return 1
+  fi
+  pendravine_apt_get install -y -qq "${options[@]}" "$@"
+}
+
 pendravine_install_packages() {
-  local missing plain
+  local missing sound
   mapfile -t missing < <(pendravine_missing_packages "${pendravine_packages[@]}")
-  mapfile -t plain < <(pendravine_missing_packages "${pendravine_plain_packages[@]}")
-  [ ${#missing[@]} -eq 0 ] && [ ${#plain[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]} ${plain[*]}"
+  mapfile -t sound < <(pendravine_missing_packages $(pendravine_sound_packages "$(pendravine_sound_plan $(pendravine_sound_facts))"))
+  [ ${#missing[@]} -eq 0 ] && [ ${#sound[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]} ${sound[*]}"
   pendravine_apt_get update -qq
-  [ ${#missing[@]} -eq 0 ] || pendravine_apt_get install -y -qq "${missing[@]}"
-  [ ${#plain[@]} -eq 0 ] || pendravine_apt_get install -y -qq --no-install-recommends "${plain[@]}"
+  pendravine_install "${missing[@]}"
+  # Client tools and libraries only, nothing they recommend.
+  pendravine_install --no-install-recommends "${sound[@]}"
 }
 
 # pendravine_build [target...]: everything, or the targets named.
@@ -79,20 +98,45 @@ pendravine_build() {
   cmake --build "$PENDRAVINE_BUILD" -j"$(nproc)" "${targets[@]}" -- --no-print-directory
 }
 
+# Programs this script started in the background (their Linux pids), ended
+# at exit if still running.
+pendravine_children=()
+
 pendravine_cleanup() {
+  local pid
+  for pid in "${pendravine_children[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  pendravine_children=()
   # End of input ends the program that kept the prefix's services up.
   if [ -n "${PENDRAVINE_KEEPALIVE_FD:-}" ]; then
     exec {PENDRAVINE_KEEPALIVE_FD}>&- || true
+    PENDRAVINE_KEEPALIVE_FD=
+    if [ -n "${PENDRAVINE_KEEPALIVE_PID:-}" ]; then
+      # A Wine program whose server is gone never ends by itself.
+      for _ in $(seq 50); do kill -0 "$PENDRAVINE_KEEPALIVE_PID" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$PENDRAVINE_KEEPALIVE_PID" 2>/dev/null || true
+      wait "$PENDRAVINE_KEEPALIVE_PID" 2>/dev/null || true
+    fi
     rm -rf "${PENDRAVINE_KEEPALIVE_DIR:-}"
   fi
-  if [ -n "${PENDRAVINE_STARTED_WINESERVER:-}" ]; then
-    wineserver -k 2>/dev/null || true
-  fi
+  pendravine_end_wine_session
   if [ -n "${PENDRAVINE_XVFB_PID:-}" ]; then
     kill "$PENDRAVINE_XVFB_PID" 2>/dev/null || true
     wait "$PENDRAVINE_XVFB_PID" 2>/dev/null || true
+    PENDRAVINE_XVFB_PID=
   fi
   pendravine_stop_sound
+}
+
+# Ctrl-C, a closed terminal or a kill: the foreground Wine program has ended
+# with the same signal; the EXIT trap then takes down what the run put in
+# place, and the script exits non-zero.
+pendravine_interrupted() {
+  trap - INT TERM HUP PIPE
+  echo "Interrupted (SIG$1): stopping what this run started" >&2 || true
+  case "$1" in INT) exit 130 ;; HUP) exit 129 ;; PIPE) exit 141 ;; *) exit 143 ;; esac
 }
 
 # The private sound server's outputs (sink name, description) and its one
@@ -100,51 +144,175 @@ pendravine_cleanup() {
 pendravine_sound_outputs=("speakers:Desk Speakers" "headphones:Headphones" "hdmi:HDMI Output")
 pendravine_sound_input="microphone:Microphone"
 
-# A PulseAudio daemon of our own, in a private folder, with null outputs and
+# What the machine has for a sound server: "PIPEWIRE_PULSE PULSEAUDIO", each
+# yes or no.
+pendravine_sound_facts() {
+  local pipewire=no pulse=no
+  command -v pipewire >/dev/null 2>&1 && command -v pipewire-pulse >/dev/null 2>&1 && pipewire=yes
+  command -v pulseaudio >/dev/null 2>&1 && pulse=yes
+  echo "$pipewire $pulse"
+}
+
+# pendravine_sound_plan PIPEWIRE_PULSE PULSEAUDIO: how the private server is
+# run. Nothing of it is ever installed, removed or enabled for log-ins:
+#   pipewire    a private PipeWire with its pulse server and session manager;
+#   pulseaudio  the installed PulseAudio daemon, privately;
+#   unpacked    neither: PulseAudio's package unpacked into the build folder,
+#               never installed, so that no log-in starts it and no sound
+#               configuration of the machine changes.
+pendravine_sound_plan() {
+  if [ "$1" = yes ]; then
+    echo pipewire
+  elif [ "$2" = yes ]; then
+    echo pulseaudio
+  else
+    echo unpacked
+  fi
+}
+
+# The packages a plan needs installed: client tools (pactl) and, for the
+# unpacked daemon, the libraries it links to; no daemon, nothing with a
+# session hook.
+pendravine_sound_packages() {
+  echo pulseaudio-utils
+  [ "$1" != unpacked ] || echo "${pendravine_pulseaudio_libraries[*]}"
+}
+pendravine_pulseaudio_libraries=(
+  libasound2 libcap2 libdbus-1-3 libfftw3-single3 libglib2.0-0 libgstreamer-plugins-base1.0-0 libgstreamer1.0-0
+  libice6 libltdl7 liborc-0.4-0 libpulse0 libsm6 libsndfile1 libsoxr0 libspeexdsp1 libsystemd0 libtdb1 libudev1
+  libwebrtc-audio-processing1 libwrap0 libx11-6 libx11-xcb1 libxcb1 libxtst6
+)
+
+# PulseAudio's daemon from its package, unpacked (not installed) into the
+# build folder once; prints the folder.
+pendravine_unpack_pulseaudio() {
+  local dir="$PENDRAVINE_BUILD/sound-server" download
+  if [ ! -x "$dir/usr/bin/pulseaudio" ]; then
+    download=$(mktemp -d)
+    chmod 755 "$download"  # apt downloads as its own user
+    (cd "$download" && apt-get download -qq pulseaudio >/dev/null) || { rm -rf "$download"; return 1; }
+    rm -rf "$dir"
+    dpkg-deb -x "$download"/pulseaudio_*.deb "$dir" || { rm -rf "$download" "$dir"; return 1; }
+    rm -rf "$download"
+  fi
+  echo "$dir"
+}
+
+# The private server's configuration, as PulseAudio commands.
+pendravine_sound_script() {
+  local entry
+  echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$1"
+  for entry in "${pendravine_sound_outputs[@]}"; do
+    echo "load-module module-null-sink sink_name=${entry%%:*} sink_properties='device.description=\"${entry#*:}\"'"
+  done
+  echo "load-module module-null-source source_name=${pendravine_sound_input%%:*} description=\"${pendravine_sound_input#*:}\""
+  echo "set-default-sink ${pendravine_sound_outputs[0]%%:*}"
+  echo "set-default-source ${pendravine_sound_input%%:*}"
+}
+
+# The same devices for a private PipeWire: its own configuration files, with
+# no hardware, no Bluetooth and no cameras for the session manager (set
+# before its 90-enable-all.lua).
+pendravine_pipewire_config() {
+  local dir=$1 entry first=1
+  mkdir -p "$dir/config/pipewire" "$dir/config/wireplumber/main.lua.d" "$dir/config/wireplumber/bluetooth.lua.d"
+  {
+    echo 'context.properties = { core.daemon = true core.name = pipewire-0 }'
+    echo 'context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }'
+    echo 'context.modules = ['
+    echo '  { name = libpipewire-module-protocol-native } { name = libpipewire-module-profiler }'
+    echo '  { name = libpipewire-module-metadata } { name = libpipewire-module-spa-node-factory }'
+    echo '  { name = libpipewire-module-client-node } { name = libpipewire-module-client-device }'
+    echo '  { name = libpipewire-module-adapter } { name = libpipewire-module-link-factory }'
+    echo '  { name = libpipewire-module-session-manager } ]'
+    echo 'context.objects = ['
+    echo '  { factory = spa-node-factory args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 20000 } }'
+    for entry in "${pendravine_sound_outputs[@]}"; do
+      echo "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"${entry%%:*}\" node.description = \"${entry#*:}\" media.class = Audio/Sink audio.position = [ FL FR ] priority.session = $((first ? 2000 : 1000)) } }"
+      first=0
+    done
+    echo "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"${pendravine_sound_input%%:*}\" node.description = \"${pendravine_sound_input#*:}\" media.class = Audio/Source/Virtual audio.position = [ FL FR ] } }"
+    echo ']'
+  } >"$dir/config/pipewire/pipewire.conf"
+  {
+    echo 'context.properties = { }'
+    echo 'context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }'
+    echo 'context.modules = [ { name = libpipewire-module-rt flags = [ ifexists nofail ] } { name = libpipewire-module-protocol-native }'
+    echo '  { name = libpipewire-module-client-node } { name = libpipewire-module-adapter } { name = libpipewire-module-metadata }'
+    echo "  { name = libpipewire-module-protocol-pulse args = { server.address = [ \"unix:$dir/native\" ] } } ]"
+  } >"$dir/config/pipewire/pipewire-pulse.conf"
+  printf '%s\n' 'alsa_monitor.enabled = false' 'v4l2_monitor.enabled = false' 'libcamera_monitor.enabled = false' \
+    >"$dir/config/wireplumber/main.lua.d/51-pendravine.lua"
+  echo 'bluez_monitor.enabled = false' >"$dir/config/wireplumber/bluetooth.lua.d/51-pendravine.lua"
+}
+
+# A sound server of our own, in a private folder, with null outputs and
 # input, so Wine's Core Audio has devices. Every client of this shell (Wine,
 # pactl) is pointed at it by PULSE_SERVER, never at the user's session
-# server, and never autospawns one. Its messages go to its log in that folder.
+# server, never autospawns one, and keeps its cookie in that folder, not in
+# the home folder. Its messages go to its log there; it all goes at exit.
 pendravine_start_sound() {
+  local plan dir daemon
+  plan=$(pendravine_sound_plan $(pendravine_sound_facts))
   PENDRAVINE_SOUND_DIR=$(mktemp -d /tmp/pendravine-sound.XXXXXX)
-  local dir=$PENDRAVINE_SOUND_DIR entry
+  dir=$PENDRAVINE_SOUND_DIR
   mkdir -p "$dir/runtime" "$dir/state" "$dir/config"
+  chmod 700 "$dir/runtime"
   export PULSE_SERVER="unix:$dir/native"
   export PULSE_CLIENTCONFIG="$dir/client.conf"
-  printf 'autospawn = no\n' >"$PULSE_CLIENTCONFIG"
-  {
-    echo "load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/native"
-    for entry in "${pendravine_sound_outputs[@]}"; do
-      echo "load-module module-null-sink sink_name=${entry%%:*} sink_properties='device.description=\"${entry#*:}\"'"
-    done
-    echo "load-module module-null-source source_name=${pendravine_sound_input%%:*} description=\"${pendravine_sound_input#*:}\""
-    echo "set-default-sink ${pendravine_sound_outputs[0]%%:*}"
-    echo "set-default-source ${pendravine_sound_input%%:*}"
-  } >"$dir/server.pa"
+  export PULSE_COOKIE="$dir/cookie"
+  printf 'autospawn = no\ncookie-file = %s\n' "$PULSE_COOKIE" >"$PULSE_CLIENTCONFIG"
+  PENDRAVINE_SOUND_PIDS=()
   # No display (so no X11 or D-Bus autolaunch), no session bus, a home of its own.
-  env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$dir" XDG_CONFIG_HOME="$dir/config" \
-    XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
-    pulseaudio -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --realtime=no --high-priority=no \
-    --use-pid-file=no --log-target=stderr </dev/null >"$dir/log" 2>&1 &
-  PENDRAVINE_SOUND_PID=$!
+  local private=(env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME="$dir" XDG_CONFIG_HOME="$dir/config"
+    XDG_RUNTIME_DIR="$dir/runtime" XDG_STATE_HOME="$dir/state" PULSE_RUNTIME_PATH="$dir/runtime"
+    PULSE_STATE_PATH="$dir/state" PIPEWIRE_RUNTIME_DIR="$dir/runtime")
+  case "$plan" in
+    pipewire)
+      pendravine_pipewire_config "$dir"
+      "${private[@]}" pipewire </dev/null >"$dir/log" 2>&1 &
+      PENDRAVINE_SOUND_PIDS+=($!)
+      if command -v wireplumber >/dev/null 2>&1; then
+        "${private[@]}" wireplumber </dev/null >>"$dir/log" 2>&1 &
+        PENDRAVINE_SOUND_PIDS+=($!)
+      fi
+      "${private[@]}" pipewire-pulse </dev/null >>"$dir/log" 2>&1 &
+      PENDRAVINE_SOUND_PIDS+=($!)
+      ;;
+    *)
+      daemon=(pulseaudio)
+      if [ "$plan" = unpacked ]; then
+        local unpacked modules
+        unpacked=$(pendravine_unpack_pulseaudio) || { echo "PulseAudio's package could not be unpacked" >&2; return 1; }
+        modules=$(echo "$unpacked"/usr/lib/pulse-*/modules)
+        daemon=(env LD_LIBRARY_PATH="$unpacked/usr/lib/x86_64-linux-gnu/pulseaudio:$modules"
+          "$unpacked/usr/bin/pulseaudio" --dl-search-path="$modules")
+      fi
+      pendravine_sound_script "$dir/native" >"$dir/server.pa"
+      "${private[@]}" "${daemon[@]}" -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --realtime=no \
+        --high-priority=no --use-pid-file=no --log-target=stderr </dev/null >"$dir/log" 2>&1 &
+      PENDRAVINE_SOUND_PIDS+=($!)
+      ;;
+  esac
+  local pid
   for _ in $(seq 100); do
     pactl info >/dev/null 2>&1 && return 0
-    kill -0 "$PENDRAVINE_SOUND_PID" 2>/dev/null || break
+    for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do kill -0 "$pid" 2>/dev/null || break 2; done
     sleep 0.1
   done
-  echo "The private sound server did not start; Wine has no sound devices. Its log:" >&2
+  echo "The private sound server ($plan) did not start; Wine has no sound devices. Its log:" >&2
   grep -v '^W: ' "$dir/log" >&2 || true
-  kill "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
-  wait "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
-  PENDRAVINE_SOUND_PID=
+  pendravine_stop_sound
   return 1
 }
 
 pendravine_stop_sound() {
-  if [ -n "${PENDRAVINE_SOUND_PID:-}" ]; then
-    kill "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
-    wait "$PENDRAVINE_SOUND_PID" 2>/dev/null || true
-    PENDRAVINE_SOUND_PID=
-  fi
+  local pid
+  for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  PENDRAVINE_SOUND_PIDS=()
   if [ -n "${PENDRAVINE_SOUND_DIR:-}" ]; then
     rm -rf "$PENDRAVINE_SOUND_DIR"
     PENDRAVINE_SOUND_DIR=
@@ -168,6 +336,8 @@ pendravine_start_display() {
   done
   [ -s "$fdfile" ] || { echo "Xvfb did not start" >&2; rm -f "$fdfile"; return 1; }
   export DISPLAY=":$(head -n1 "$fdfile")"
+  # Scripts started from this one (the tools' tests) share it and know it.
+  export PENDRAVINE_DISPLAY_IS_XVFB=1
   rm -f "$fdfile"
 }
 
@@ -178,29 +348,137 @@ pendravine_start_display() {
 # and every label of the Settings dialog fits.
 pendravine_dialog_font="Carlito"
 
+# Wine's server for a prefix must live from before the first Wine program of a
+# run until after its last one. Debian's wineserver command adds "-p0": a
+# server that Wine starts for a program ends the moment no program of the
+# prefix runs, and such an ending cannot be called off: it takes no new
+# program and exits four seconds later, cutting off whatever joined it
+# meanwhile, which then waits forever. And "wineserver -p" starts no
+# persistent server while another one is still there. So the first script
+# of this clone that uses the prefix waits until no server of it is left and
+# starts the persistent one before any program; the last script to leave
+# stops it and waits until it is gone; scripts in between share it. Each
+# script holds a shared lock on "<prefix>.users" while it runs (held by a
+# small process of its own, so that no Wine program inherits it), and takes
+# "<prefix>.gate" while it joins or leaves.
+
+# Linux pid of the wineserver serving $WINEPREFIX, found by the folder it
+# works in (server-<device>-<inode> of the prefix), not by its name.
+pendravine_wineserver_pid() {
+  local want cwd proc
+  [ -d "$WINEPREFIX" ] || return 0
+  want=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for proc in /proc/[0-9]*; do
+    case "$(readlink "$proc/exe" 2>/dev/null)" in */wineserver*) ;; *) continue ;; esac
+    cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
+    [ "${cwd##*/}" != "$want" ] || echo "${proc#/proc/}"
+  done
+  return 0
+}
+
+# True when no other script of this clone holds the prefix.
+pendravine_prefix_unused() {
+  flock -n -x "$WINEPREFIX.users" true
+}
+
+pendravine_begin_wine_session() {
+  local gate first='' tries me=$BASHPID
+  mkdir -p "$WINEPREFIX"
+  exec {gate}>"$WINEPREFIX.gate"
+  flock "$gate"
+  ! pendravine_prefix_unused || first=1
+  # Ends by itself when this shell does, even one killed outright.
+  flock -s -o "$WINEPREFIX.users" tail --pid="$me" -f /dev/null {gate}>&- </dev/null >/dev/null 2>&1 &
+  PENDRAVINE_WINE_LEASE_PID=$!
+  while pendravine_prefix_unused; do
+    kill -0 "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || { echo "Could not lock $WINEPREFIX.users" >&2; return 1; }
+    sleep 0.05
+  done
+  PENDRAVINE_FIRST_IN_PREFIX=$first
+  if [ -n "$first" ] || [ -z "$(pendravine_wineserver_pid)" ]; then
+    for tries in 1 2 3; do
+      if [ -n "$(pendravine_wineserver_pid)" ]; then
+        echo "Waiting for the Wine server of $WINEPREFIX, which another program started, to end" >&2
+        wineserver -w {gate}>&- </dev/null >/dev/null 2>&1 || true
+      fi
+      # Its error output too: it outlives this script and must hold no pipe of its caller.
+      if wineserver -p {gate}>&- </dev/null >/dev/null 2>&1; then
+        PENDRAVINE_STARTED_WINESERVER=1
+        break
+      fi
+    done
+    [ -n "${PENDRAVINE_STARTED_WINESERVER:-}" ] || { echo "Could not start a Wine server for $WINEPREFIX" >&2; return 1; }
+  fi
+  flock -u "$gate"
+  exec {gate}>&-
+}
+
+pendravine_end_wine_session() {
+  [ -n "${PENDRAVINE_WINE_LEASE_PID:-}" ] || return 0
+  local gate
+  exec {gate}>"$WINEPREFIX.gate"
+  flock "$gate"
+  local waiter
+  waiter=$(ps -o pid= --ppid "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || true)
+  kill "$PENDRAVINE_WINE_LEASE_PID" $waiter 2>/dev/null || true
+  wait "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || true
+  PENDRAVINE_WINE_LEASE_PID=
+  if pendravine_prefix_unused; then
+    # The last one out: what an interrupted demonstration left, then the
+    # server with every program of the prefix, waiting until it is gone.
+    [ -z "${PENDRAVINE_DEMO_STARTED:-}" ] || pendravine_remove_demo_leftovers now {gate}>&- || true
+    if [ -n "$(pendravine_wineserver_pid)" ]; then
+      wineserver -k {gate}>&- </dev/null >/dev/null 2>&1 || true
+      wineserver -w {gate}>&- </dev/null >/dev/null 2>&1 || true
+    fi
+  fi
+  flock -u "$gate"
+  exec {gate}>&-
+}
+
+# The prefix's folder in the build folder. The tests have theirs; run.sh,
+# bench.sh and screenshots.sh share another (set before the set-up,
+# PENDRAVINE_RUN_PREFIX or wineprefix-run), so a test run and a running
+# applet never meet: one instance, one LCD registration and one Documents
+# folder per prefix.
+pendravine_prefix_name=${pendravine_prefix_name:-wineprefix}
+
 pendravine_prepare_wine() {
-  export WINEPREFIX="$PENDRAVINE_BUILD/wineprefix"
+  export WINEPREFIX="$PENDRAVINE_BUILD/$pendravine_prefix_name"
   export WINEDEBUG=-all
   export WINEARCH=win64
   export LC_ALL=C.UTF-8
   # No Mono or Gecko; and no Linux menu entries for shortcuts made in the prefix.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  pendravine_begin_wine_session
+  # The first program starts the prefix's background processes, detached
+  # from our pipes: started by a test instead, they would inherit its output
+  # pipe and keep the runner waiting for it to close.
   if [ ! -f "$WINEPREFIX/.pendravine-ready" ]; then
     echo "Creating the Wine prefix in $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f >/dev/null 2>&1
+    wineboot -i </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
     # A crashing test must fail, not wait on a crash dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
-    wineserver -w
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
     touch "$WINEPREFIX/.pendravine-ready"
+  else
+    wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   fi
+  # The desktop process ends soon after the last program with a window and
+  # starts again with the next one, whose pipes it then holds: one program
+  # with a window waits on its input for the whole run.
+  PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
+  mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
+  wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1 &
+  PENDRAVINE_KEEPALIVE_PID=$!
+  exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
   # Settings made at every start, so that prefixes made before one of them
   # get it too; one registry import is one Wine start.
   local settings managed=-
   settings=$(mktemp --suffix=.reg)
   # Xvfb has no window manager, and Wine waits for one whenever a window
   # hides (seconds per message box); on a real desktop the manager stays.
-  [ -z "${PENDRAVINE_XVFB_PID:-}" ] || managed='"N"'
+  [ -z "${PENDRAVINE_DISPLAY_IS_XVFB:-}" ] || managed='"N"'
   cat >"$settings" <<EOF
 REGEDIT4
 
@@ -219,36 +497,25 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]
 "Debugger"="cmd.exe /c exit"
 EOF
-  wine regedit /S "$(pendravine_winpath "$settings")" >/dev/null 2>&1
+  wine regedit /S "$(pendravine_winpath "$settings")" </dev/null >/dev/null 2>&1
   rm -f "$settings"
-  # One wineserver for the whole run keeps each Wine start well under a second.
-  wineserver -p 2>/dev/null || true
-  # Start the prefix's background processes now, detached from our pipes:
-  # started by a test instead, they would inherit its output pipe and keep
-  # the runner waiting for it to close. Wine ends them soon after its last
-  # program ends, so one program with a window waits on its input for the
-  # whole run.
-  PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
-  mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
-  wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1 &
-  exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
-  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
-  PENDRAVINE_STARTED_WINESERVER=1
 }
 
 # The demonstration (tools/run.sh --demo) puts the graphics card stand-in
 # into the prefix's system folder and an unread-mail account into its
 # registry, and takes them out when the applet ends. An interrupted one
-# leaves them behind, where the applet and the tests would find them.
+# leaves them behind, where the applet would find them.
+#   pendravine_remove_demo_leftovers [now]: "now" deletes the mail account
+#   without looking in user.reg first, which the running server writes late.
 pendravine_remove_demo_leftovers() {
   local copy="$WINEPREFIX/drive_c/windows/system32/nvapi64.dll"
   # Ours by its export table's name; a real driver library stays.
   if [ -f "$copy" ] && grep -qa NvapiStandIn.dll "$copy"; then
     rm -f "$copy"
   fi
-  if grep -qF 'UnreadMail\\demo@pendravine.invalid]' "$WINEPREFIX/user.reg" 2>/dev/null; then
+  if [ "${1:-}" = now ] || grep -qF 'UnreadMail\\demo@pendravine.invalid]' "$WINEPREFIX/user.reg" 2>/dev/null; then
     wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\UnreadMail\demo@pendravine.invalid' /f \
-      >/dev/null 2>&1 || true
+      </dev/null >/dev/null 2>&1 || true
   fi
 }
 
@@ -261,11 +528,17 @@ pendravine_lcd_key='HKLM\SOFTWARE\Classes\CLSID\{D0E790A5-01A7-49AE-AE0B-E986BDD
 
 pendravine_setup() {
   trap pendravine_cleanup EXIT
+  trap 'pendravine_interrupted INT' INT
+  trap 'pendravine_interrupted TERM' TERM
+  trap 'pendravine_interrupted HUP' HUP
+  # Output into a reader that went away (| head).
+  trap 'pendravine_interrupted PIPE' PIPE
   pendravine_install_packages
   pendravine_build
   pendravine_start_display
   # Before Wine starts: its programs find the server in the environment.
   pendravine_start_sound || true
   pendravine_prepare_wine
-  pendravine_remove_demo_leftovers
+  # Only when no other script of this clone, and so no demonstration, is in the prefix.
+  [ -z "$PENDRAVINE_FIRST_IN_PREFIX" ] || pendravine_remove_demo_leftovers
 }

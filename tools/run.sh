@@ -10,6 +10,7 @@
 # --demo:    made-up Core Temp and graphics card figures that drift slowly,
 #            so every panel shows something; without it, this machine's own.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 preview=
 late_ms=
@@ -51,6 +52,7 @@ program=("$PENDRAVINE_BUILD/bin/Pendravine.exe")
 if [ -n "$demo" ]; then
   program=("$PENDRAVINE_BUILD/bin/DemoFigures.exe" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")")
 fi
+[ -z "$demo" ] || PENDRAVINE_DEMO_STARTED=1
 status=0
 wine "${program[@]}" "$@" || status=$?
 echo "Pendravine exited with code $status"

@@ -6,6 +6,7 @@
 # PENDRAVINE_SCREENSHOT_FRAME: frame of the statistics picture (default
 # 1100, about 75 s in, when the history graphs are nearly full).
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 pendravine_packages+=(imagemagick)
 pendravine_setup
@@ -28,8 +29,10 @@ wine reg add "$pendravine_lcd_key" /ve /d "$(pendravine_winpath "$PENDRAVINE_BUI
 frame_file() { printf '%s/frame-%06d.bgra' "$frames" "$1"; }
 
 echo "Running the demonstration for about $((s * 66 / 1000 + 10)) s"
+PENDRAVINE_DEMO_STARTED=1
 wine "$PENDRAVINE_BUILD/bin/DemoFigures.exe" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")" &
 applet=$!
+pendravine_children+=("$applet")
 # Each frame is 300 KB: keep only the ones we want.
 while kill -0 "$applet" 2>/dev/null; do
   for f in "$frames"/frame-*.bgra; do

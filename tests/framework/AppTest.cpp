@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstring>
 #include <functional>
@@ -534,13 +534,19 @@ public:
     void draw(Tiravo::Canvas*, const Tiravo::ButtonState*) override {}
 };
 
+// Counted in this process's own loader list. A module snapshot (or
+// EnumProcessModules) has the Wine server read our memory through ptrace,
+// and under load that has crashed the server, leaving every program of the
+// prefix waiting for it forever.
 size_t moduleCount() {
-    Tiravo::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId()));
-    MODULEENTRY32W entry{};
-    entry.dwSize = sizeof entry;
+    using Query = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, void*, ULONG, ULONG*);
+    auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    PROCESS_BASIC_INFORMATION basic{};
+    if (!query || query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof basic, nullptr) != 0) return 0;
+    const LIST_ENTRY* head = &basic.PebBaseAddress->Ldr->InMemoryOrderModuleList;
     size_t count = 0;
-    for (BOOL more = Module32FirstW(snapshot.get(), &entry); more; more = Module32NextW(snapshot.get(), &entry))
-        ++count;
+    for (const LIST_ENTRY* link = head->Flink; link != head; link = link->Flink) ++count;
     return count;
 }
 
