@@ -53,6 +53,7 @@ App::~App() {
     // Normally the window is gone when run returns (Exit destroyed it); it
     // is not when a page ended the loop or run never ran.
     preview.reset();
+    leavingPreview.reset();
     events.reset();
     if (theApp == this) theApp = nullptr;
 }
@@ -72,6 +73,7 @@ bool App::connectLcd() {
 }
 
 void App::enterPreview() {
+    leavingPreview.reset();  // one window class at a time
     preview = std::make_unique<PreviewWindow>(instance, name, iconResource);
     window = preview->handle();
     lcdMode = false;
@@ -83,8 +85,11 @@ void App::retryLcd() {
     if (now - lastLcdTryMs < lcdRetryMs && now >= lastLcdTryMs) return;
     if (!connectLcd()) return;
     // From here on the program runs as if it had started with the LCD. The
-    // window goes without ending the loop, and its tray icon with it.
-    preview.reset();
+    // window goes without ending the loop, and its tray icon with it, but
+    // only at the end of this frame: taking the icon down may wait on the
+    // shell (2 s under Wine with no window manager), and the LCD's first
+    // picture should not.
+    leavingPreview = std::move(preview);
     window = nullptr;
     lcdMode = true;
 }
@@ -222,6 +227,7 @@ bool App::runFrame(const ButtonState* buttons) {
         // Nothing is collected or drawn, so a laptop's graphics card may
         // sleep; the buttons' held state stays current meanwhile.
         darkFrame();
+        leavingPreview.reset();
         return running;
     }
     buttonsGiven = buttons != nullptr;
@@ -255,6 +261,7 @@ bool App::runFrame(const ButtonState* buttons) {
     bool accepted = composeAndShow(transitionFrame, previousSurface, progress, type);
     if (device) finishLcdFrame(accepted);
     buttonsGiven = false;
+    leavingPreview.reset();
     return running;
 }
 

@@ -127,6 +127,8 @@ private:
     int64_t frameInterval;
     bool lcdMode = true;
     std::unique_ptr<PreviewWindow> preview;  // preview mode only
+    // The preview window of a frame that took the LCD, until the frame's end.
+    std::unique_ptr<PreviewWindow> leavingPreview;
     HWND window = nullptr;
     int64_t lastLcdTryMs = 0;
     std::unique_ptr<SystemEvents> events;

@@ -6,6 +6,7 @@
 #include "SysException.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,7 @@ public:
         shown.clear();
         throwAfterAdd = false;
         noTaskbar = false;
+        onCall = nullptr;
         previous = Tiravo::setTrayNotify(notify);
     }
     ~FakeShell() { Tiravo::setTrayNotify(previous); }
@@ -45,12 +47,15 @@ public:
     static inline std::vector<std::pair<HWND, UINT>> shown;
     static inline bool throwAfterAdd = false;
     static inline bool noTaskbar = false;
+    // Called with each message before it is handled.
+    static inline std::function<void(DWORD)> onCall;
 
     // Explorer restarted: the new taskbar shows none of the old icons.
     static void restartTaskbar() { shown.clear(); }
 
 private:
     static BOOL WINAPI notify(DWORD message, NOTIFYICONDATAW* data) {
+        if (onCall) onCall(message);
         calls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
                          data->hIcon != nullptr, data->szTip});
         std::pair<HWND, UINT> icon{data->hWnd, data->uID};

@@ -237,7 +237,14 @@ TEST_F(ComingAndGoingLcd, ALossIsNoticedWithinASecondAndTheLcdIsTakenAtTheNextTr
         // The software is back, OK still held: taken at the next try, 2 s after the loss.
         lcd.set(true, true, 0, okCode);
         HWND window = app->getWindow();
+        // Taking the icon down may wait on the shell: the LCD's first picture goes before it.
+        LONG picturesBefore = lcd.counts().pictures, picturesAtIconRemoval = -1;
+        FakeShell::onCall = [&](DWORD message) {
+            if (message == NIM_DELETE) picturesAtIconRemoval = lcd.counts().pictures;
+        };
         int64_t back = framesUntil(true, 5000);
+        FakeShell::onCall = nullptr;
+        EXPECT_EQ(picturesAtIconRemoval, picturesBefore + 1);
         EXPECT_LE(noticed + 5 * 66 + back, noticed + Tiravo::App::lcdRetryMs + 66);
         ASSERT_TRUE(app->isLcdMode());
         EXPECT_FALSE(IsWindow(window));
