@@ -80,9 +80,7 @@ void App::enterPreview() {
 }
 
 void App::retryLcd() {
-    int64_t now = clock().nowMs();
-    // A clock that went back would otherwise postpone the next try by the step.
-    if (now - lastLcdTryMs < lcdRetryMs && now >= lastLcdTryMs) return;
+    if (!intervalPassed(clock().nowMs(), lastLcdTryMs, lcdRetryMs)) return;
     if (!connectLcd()) return;
     // From here on the program runs as if it had started with the LCD. The
     // window goes without ending the loop, and its tray icon with it, but
@@ -113,19 +111,21 @@ void App::followSystem() {
         loseLcd();
 }
 
-void App::loseLcd() {
+void App::dropLcd() {
     heldAtLoss = *device->buttons();
     device->shutdown();
     device.reset();
+}
+
+void App::loseLcd() {
+    dropLcd();
     // Counts as a try: the next comes lcdRetryMs on, as at a start without it.
     lastLcdTryMs = clock().nowMs();
     enterPreview();
 }
 
 void App::retakeLcd() {
-    heldAtLoss = *device->buttons();
-    device->shutdown();
-    device.reset();
+    dropLcd();
     if (!connectLcd()) enterPreview();
 }
 
@@ -174,7 +174,7 @@ void App::pumpMessages(bool& running) {
         // wait a moment; an empty look at the queue is a round trip to the
         // window system's server under Wine.
         int64_t now = clock().nowMs();
-        if (now - lastPumpMs < lcdPumpIntervalMs && now >= lastPumpMs) return;
+        if (!intervalPassed(now, lastPumpMs, lcdPumpIntervalMs)) return;
         lastPumpMs = now;
     }
     MSG msg;

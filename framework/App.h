@@ -104,6 +104,8 @@ private:
     void retryLcd();
     // Between frames: resume, the displays, a connection that went away.
     void followSystem();
+    // Closes the connection, keeping what was held for the next one.
+    void dropLcd();
     // Closes the connection and goes on in preview mode.
     void loseLcd();
     // After a resume: closes the connection and opens it anew.

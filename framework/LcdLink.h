@@ -7,6 +7,12 @@
 
 namespace Tiravo {
 
+// Whether interval has passed since last; a clock that went back counts as
+// passed, so that it does not put the next turn off by the step.
+inline bool intervalPassed(int64_t nowMs, int64_t lastMs, int64_t intervalMs) {
+    return nowMs - lastMs >= intervalMs || nowMs < lastMs;
+}
+
 // The keyboard's software may go away (an update, a crash, a restart) and
 // the SDK then takes pictures into nothing: the connection is asked about
 // every checkIntervalMs, and pictures refused in a row count as a loss too.
@@ -22,8 +28,7 @@ public:
     }
     // Whether to ask now; a check that falls due counts as made.
     bool checkDue(int64_t nowMs) {
-        // A clock that went back would otherwise put checks off by the step.
-        if (nowMs - lastCheckMs < checkIntervalMs && nowMs >= lastCheckMs) return false;
+        if (!intervalPassed(nowMs, lastCheckMs, checkIntervalMs)) return false;
         lastCheckMs = nowMs;
         return true;
     }

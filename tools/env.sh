@@ -102,12 +102,17 @@ pendravine_build() {
 # at exit if still running.
 pendravine_children=()
 
-pendravine_cleanup() {
+# Ends programs this script started, by their pids, and waits for them.
+pendravine_end_pids() {
   local pid
-  for pid in "${pendravine_children[@]}"; do
+  for pid in "$@"; do
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
+}
+
+pendravine_cleanup() {
+  pendravine_end_pids "${pendravine_children[@]}"
   pendravine_children=()
   # End of input ends the program that kept the prefix's services up.
   if [ -n "${PENDRAVINE_KEEPALIVE_FD:-}" ]; then
@@ -307,11 +312,7 @@ pendravine_start_sound() {
 }
 
 pendravine_stop_sound() {
-  local pid
-  for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  pendravine_end_pids "${PENDRAVINE_SOUND_PIDS[@]}"
   PENDRAVINE_SOUND_PIDS=()
   if [ -n "${PENDRAVINE_SOUND_DIR:-}" ]; then
     rm -rf "$PENDRAVINE_SOUND_DIR"
