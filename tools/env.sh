@@ -112,6 +112,7 @@ pendravine_end_pids() {
 }
 
 pendravine_cleanup() {
+  pendravine_stop_pool
   pendravine_end_pids "${pendravine_children[@]}"
   pendravine_children=()
   # End of input ends the program that kept the prefix's services up.
@@ -457,11 +458,7 @@ pendravine_prepare_wine() {
   # pipe and keep the runner waiting for it to close.
   if [ ! -f "$WINEPREFIX/.pendravine-ready" ]; then
     echo "Creating the Wine prefix in $WINEPREFIX"
-    wineboot -i </dev/null >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
-    # A crashing test must fail, not wait on a crash dialog.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
-    touch "$WINEPREFIX/.pendravine-ready"
+    pendravine_init_prefix
   else
     wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   fi
@@ -475,12 +472,34 @@ pendravine_prepare_wine() {
   exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
   # Settings made at every start, so that prefixes made before one of them
   # get it too; one registry import is one Wine start.
-  local settings managed=-
+  pendravine_apply_prefix_settings
+}
+
+# A new prefix (its server already running): Wine's own files and registry,
+# with the settings that never change.
+pendravine_init_prefix() {
+  wineboot -i </dev/null >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
+  # A crashing test must fail, not wait on a crash dialog.
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
+  touch "$WINEPREFIX/.pendravine-ready"
+}
+
+pendravine_apply_prefix_settings() {
+  local settings
   settings=$(mktemp --suffix=.reg)
+  pendravine_prefix_settings >"$settings"
+  wine regedit /S "$(pendravine_winpath "$settings")" </dev/null >/dev/null 2>&1
+  rm -f "$settings"
+}
+
+# The settings of every prefix, as a registry file.
+pendravine_prefix_settings() {
+  local managed=-
   # Xvfb has no window manager, and Wine waits for one whenever a window
   # hides (seconds per message box); on a real desktop the manager stays.
   [ -z "${PENDRAVINE_DISPLAY_IS_XVFB:-}" ] || managed='"N"'
-  cat >"$settings" <<EOF
+  cat <<EOF
 REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\X11 Driver]
@@ -498,8 +517,6 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug]
 "Debugger"="cmd.exe /c exit"
 EOF
-  wine regedit /S "$(pendravine_winpath "$settings")" </dev/null >/dev/null 2>&1
-  rm -f "$settings"
 }
 
 # The demonstration (tools/run.sh --demo) puts the graphics card stand-in
@@ -542,4 +559,224 @@ pendravine_setup() {
   pendravine_prepare_wine
   # Only when no other script of this clone, and so no demonstration, is in the prefix.
   [ -z "$PENDRAVINE_FIRST_IN_PREFIX" ] || pendravine_remove_demo_leftovers
+}
+
+# The tests' pool of prefixes. tools/test.sh runs every test program in a
+# prefix of its own for as long as it runs: ctest hands each test one slot of
+# the pool (RESOURCE_GROUPS prefix:1 over the resource file written here),
+# and tools/pool-run.sh runs the program in that slot's prefix. One slot per
+# core, made afresh each run from one template prefix: Wine's own programs
+# and libraries in the Windows folder, which no test writes, are hard links
+# into the template; the registry, the user's folders, the rest of the
+# Windows folder and the libraries a stand-in may take the place of are
+# copies. Each slot has its own persistent Wine server, its own background
+# processes (held up by a PrefixKeeper) and, when the run has a private
+# Xvfb, its own display, so that no window of one test takes the focus from
+# another's. One test.sh of the clone holds the pool at a time.
+
+pendravine_pool_dir="$PENDRAVINE_BUILD/wineprefix-pool"
+
+# Slots of the pool: one per core this shell may use (nproc follows taskset).
+pendravine_pool_size() {
+  echo "${PENDRAVINE_POOL_SIZE:-$(nproc)}"
+}
+
+# What the template is made of; a change makes it anew.
+pendravine_template_stamp() {
+  { wine --version 2>/dev/null; declare -f pendravine_init_prefix pendravine_make_template pendravine_copy_prefix; pendravine_prefix_settings; } |
+    md5sum | cut -d' ' -f1
+}
+
+# The template prefix, made with its own server and no other user; its
+# registry files are complete once that server has ended.
+pendravine_make_template() {
+  local dir=$1 stamp
+  stamp=$(pendravine_template_stamp)
+  [ "$(cat "$dir/.pendravine-template" 2>/dev/null)" != "$stamp" ] || return 0
+  echo "Creating the tests' template prefix in $dir"
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  (
+    export WINEPREFIX=$dir
+    wineserver -p </dev/null >/dev/null 2>&1
+    pendravine_init_prefix
+    pendravine_apply_prefix_settings
+    # Wine links the user's folders (Documents, Desktop, ...) to the home
+    # folder, which every prefix would then share: each slot gets its own.
+    find "$dir/drive_c/users" -type l | while IFS= read -r link; do
+      rm -f "$link"
+      mkdir -p "$link"
+    done
+    wineserver -k </dev/null >/dev/null 2>&1 || true
+    timeout 60 wineserver -w </dev/null >/dev/null 2>&1 || true
+  )
+  [ -z "$(WINEPREFIX=$dir pendravine_wineserver_pid)" ] || { echo "The Wine server of $dir did not end" >&2; return 1; }
+  grep -q 'ShowCrashDialog' "$dir/user.reg" || { echo "The template prefix $dir did not get its settings" >&2; return 1; }
+  echo "$stamp" >"$dir/.pendravine-template"
+}
+
+# pendravine_copy_prefix TEMPLATE SLOT: a slot as the template is, sharing
+# its Windows folder's programs and libraries.
+pendravine_copy_prefix() {
+  local from=$1 to=$2 file
+  rm -rf "$to"
+  mkdir -p "$to"
+  cp -a --link "$from/drive_c" "$to/"
+  # Copies instead of links for whatever Wine or a test may write in place.
+  (cd "$from" && find drive_c -type f) | while IFS= read -r file; do
+    case "$file" in
+      drive_c/windows/system32/xinput*) ;;  # the controller library, which a stand-in may replace
+      drive_c/windows/*.dll | drive_c/windows/*.exe | drive_c/windows/*.sys | drive_c/windows/*.drv | \
+        drive_c/windows/*.nls | drive_c/windows/*.ocx | drive_c/windows/*.cpl | drive_c/windows/*.acm | \
+        drive_c/windows/*.tlb | drive_c/windows/*.ax | drive_c/windows/*.ds | drive_c/windows/*.com | \
+        drive_c/windows/*.msstyles) continue ;;
+    esac
+    cp -a --remove-destination "$from/$file" "$to/$file"
+  done
+  cp -a "$from/dosdevices" "$from/system.reg" "$from/user.reg" "$from/userdef.reg" "$from/.update-timestamp" \
+    "$from/.pendravine-ready" "$to/"
+}
+
+# Linux pids of the processes whose environment names this prefix.
+pendravine_prefix_processes() {
+  local file pid
+  for file in $(grep -lzxF "WINEPREFIX=$1" /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${file#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = "$BASHPID" ] || echo "$pid"
+  done
+  return 0
+}
+
+# The Wine server of a slot, found among the processes that name it (a
+# scan of the processes' folders by cwd is slow for a whole pool).
+pendravine_slot_server() {
+  local pid
+  for pid in $(pendravine_prefix_processes "$1"); do
+    [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" != */wineserver* ]] || echo "$pid"
+  done
+  return 0
+}
+
+# Ends a slot's server and every program of it (a slot is only ever this
+# clone's), and its display; waits until they are gone.
+pendravine_stop_slot() {
+  local slot=$1 server pid
+  server=$(pendravine_slot_server "$slot")
+  if [ -n "$server" ]; then
+    WINEPREFIX=$slot timeout 10 wineserver -k </dev/null >/dev/null 2>&1 || true
+    for _ in $(seq 50); do kill -0 $server 2>/dev/null || break; sleep 0.1; done
+  fi
+  # A program whose server is gone never ends by itself.
+  for pid in $server $(pendravine_prefix_processes "$slot"); do kill -9 "$pid" 2>/dev/null || true; done
+  pid=$(cat "$slot/.pendravine-xvfb" 2>/dev/null || true)
+  if [ -n "$pid" ] && [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == */Xvfb ]]; then
+    kill "$pid" 2>/dev/null || true
+  fi
+  rm -f "$slot/.pendravine-xvfb" "$slot/.pendravine-server"
+}
+
+# A private Xvfb on a free display, ended when the pool is: prints its pid
+# and display number.
+pendravine_slot_xvfb() {
+  local fdfile pid
+  fdfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+  pid=$!
+  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+  [ -s "$fdfile" ] || { kill "$pid" 2>/dev/null; rm -f "$fdfile"; echo "Xvfb did not start" >&2; return 1; }
+  echo "$pid :$(head -n1 "$fdfile")"
+  rm -f "$fdfile"
+}
+
+# pendravine_start_slot SLOT: its persistent server and its background
+# processes, detached from every pipe of the caller (a test's output pipe
+# held by them would keep ctest waiting). Used by the pool and, after a
+# crash, by tools/pool-run.sh.
+pendravine_start_slot() {
+  local slot=$1 server
+  export WINEPREFIX=$slot
+  [ ! -f "$slot/.pendravine-display" ] || export DISPLAY="$(cat "$slot/.pendravine-display")"
+  timeout 30 wineserver -p </dev/null >/dev/null 2>&1 || { echo "Could not start a Wine server for $slot" >&2; return 1; }
+  server=$(pendravine_slot_server "$slot")
+  [ -n "$server" ] || { echo "No Wine server for $slot" >&2; return 1; }
+  echo "$server" >"$slot/.pendravine-server"
+  timeout 60 wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || { echo "No Wine program starts in $slot" >&2; return 1; }
+  # Its input ends with the pool's owner, even one killed outright.
+  env -u WINEPREFIX tail --pid="$PENDRAVINE_POOL_OWNER" -s 0.5 -f /dev/null </dev/null 2>/dev/null |
+    wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" >/dev/null 2>&1 &
+}
+
+# The pool for this run: waits for another test.sh of the clone that holds
+# it, ends what a killed run left in it, makes the template when it is
+# missing or out of date, and starts every slot. Sets PENDRAVINE_POOL and
+# PENDRAVINE_POOL_RESOURCES (ctest's resource file).
+pendravine_start_pool() {
+  local pool=$pendravine_pool_dir size slot i ready display pids=() failed=0
+  size=$(pendravine_pool_size)
+  mkdir -p "$pool"
+  export PENDRAVINE_POOL_OWNER=$BASHPID
+  # Held by a small process of its own, so that no Wine program inherits it.
+  ready=$(mktemp -u)
+  flock -x -o "$pool/.lock" sh -c ': >"$1"; exec tail --pid="$2" -f /dev/null' _ "$ready" "$BASHPID" \
+    </dev/null >/dev/null 2>&1 &
+  PENDRAVINE_POOL_LOCK_PID=$!
+  for i in $(seq 600); do
+    [ ! -e "$ready" ] || break
+    kill -0 "$PENDRAVINE_POOL_LOCK_PID" 2>/dev/null || { echo "Could not lock $pool/.lock" >&2; return 1; }
+    [ "$i" -ne 10 ] || echo "Another tools/test.sh of this clone is running its tests in $pool; waiting for it to end" >&2
+    sleep 0.1
+  done
+  while [ ! -e "$ready" ]; do
+    kill -0 "$PENDRAVINE_POOL_LOCK_PID" 2>/dev/null || { echo "Could not lock $pool/.lock" >&2; return 1; }
+    sleep 0.5
+  done
+  rm -f "$ready"
+  PENDRAVINE_POOL_STARTED=1
+  for slot in "$pool"/[0-9]*; do
+    [ ! -d "$slot" ] || pendravine_stop_slot "$slot" &
+    pids+=($!)
+  done
+  for i in "${pids[@]}"; do wait "$i"; done
+  pids=()
+  pendravine_make_template "$pool/template"
+  for i in $(seq 0 $((size - 1))); do
+    (
+      set -e
+      slot=$pool/$i
+      pendravine_copy_prefix "$pool/template" "$slot"
+      rm -f "$slot/.pendravine-display"
+      if [ -n "${PENDRAVINE_DISPLAY_IS_XVFB:-}" ]; then
+        display=$(pendravine_slot_xvfb)
+        echo "${display%% *}" >"$slot/.pendravine-xvfb"
+        echo "${display#* }" >"$slot/.pendravine-display"
+      fi
+      pendravine_start_slot "$slot"
+    ) &
+    pids+=($!)
+  done
+  for i in "${pids[@]}"; do wait "$i" || failed=1; done
+  [ "$failed" -eq 0 ] || { echo "The tests' prefixes in $pool could not be started" >&2; return 1; }
+  # Slots of a run with more cores than this one are left out.
+  {
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"prefix": ['
+    for i in $(seq 0 $((size - 1))); do printf '%s{"id": "%d", "slots": 1}' "$([ "$i" -eq 0 ] || echo ', ')" "$i"; done
+    printf ']}]}\n'
+  } >"$pool/resources.json"
+  export PENDRAVINE_POOL=$pool
+  PENDRAVINE_POOL_RESOURCES=$pool/resources.json
+}
+
+pendravine_stop_pool() {
+  [ -n "${PENDRAVINE_POOL_STARTED:-}" ] || return 0
+  local slot pids=()
+  for slot in "$pendravine_pool_dir"/[0-9]*; do
+    [ -d "$slot" ] || continue
+    pendravine_stop_slot "$slot" &
+    pids+=($!)
+  done
+  wait "${pids[@]}" 2>/dev/null || true
+  kill "$PENDRAVINE_POOL_LOCK_PID" 2>/dev/null || true
+  wait "$PENDRAVINE_POOL_LOCK_PID" 2>/dev/null || true
+  PENDRAVINE_POOL_STARTED=
 }

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test under Wine; exits non-zero on any failure.
 #   tools/test.sh [ctest arguments...]
+# Each test program runs in a prefix of its own, as many at once as there are
+# cores (the pool of tools/env.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 pendravine_setup
+pendravine_start_pool
 status=0
-ctest --test-dir "$PENDRAVINE_BUILD" --output-on-failure -j"$(nproc)" --timeout 300 "$@" || status=$?
+ctest --test-dir "$PENDRAVINE_BUILD" --output-on-failure -j"$(pendravine_pool_size)" --timeout 300 \
+  --resource-spec-file "$PENDRAVINE_POOL_RESOURCES" "$@" || status=$?
 exit "$status"

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -404,6 +405,8 @@ public:
     AUDIO_VOLUME_NOTIFICATION_DATA* data() const { return record; }
     bool waitUntilStopped() { return WaitForSingleObject(stopped.get(), 10000) == WAIT_OBJECT_0; }
     void release() { SetEvent(released.get()); }
+    // Called on the held thread as it goes on, still inside the collector.
+    std::function<void()> onResume;
 
 private:
     static LONG CALLBACK onFault(EXCEPTION_POINTERS* e) {
@@ -416,6 +419,7 @@ private:
         WaitForSingleObject(self->released.get(), 1000);
         DWORD old = 0;
         VirtualProtect(self->page, 4096, PAGE_READWRITE, &old);
+        if (self->onResume) self->onResume();
         return EXCEPTION_CONTINUE_EXECUTION;
     }
 
@@ -437,12 +441,13 @@ TEST_F(Audio, DestroyingTheCollectorWaitsForANotificationInsideIt) {
     ASSERT_EQ(callbacks.size(), 1u);
 
     HeldRecord held;
+    // Marks taken as the held notification goes on inside the collector and
+    // as the destruction returns: the notification's return to the service
+    // comes after the collector let go of it and may come after either.
     std::atomic<int> order{0};
-    int returned = 0, destroyed = 0;
-    std::thread service([&] {
-        callbacks[0]->OnNotify(held.data());
-        returned = ++order;
-    });
+    int resumed = 0, destroyed = 0;
+    held.onResume = [&] { resumed = ++order; };
+    std::thread service([&] { callbacks[0]->OnNotify(held.data()); });
     ASSERT_TRUE(held.waitUntilStopped());
     // The notification is inside the collector now: its destruction must
     // wait for it (the held thread goes on by itself after a second).
@@ -450,7 +455,7 @@ TEST_F(Audio, DestroyingTheCollectorWaitsForANotificationInsideIt) {
     destroyed = ++order;
     held.release();
     service.join();
-    EXPECT_LT(returned, destroyed) << "the collector was destroyed under a running notification";
+    EXPECT_LT(resumed, destroyed) << "the collector was destroyed under a running notification";
     callbacks.clear();
 }
 

@@ -4,8 +4,6 @@
 #include <psapi.h>
 #include <winternl.h>
 
-#include <vector>
-
 namespace {
 
 uint64_t readPrivateBytes() {
@@ -18,38 +16,31 @@ uint64_t readPrivateBytes() {
     return memory.PrivateUsage ? memory.PrivateUsage : memory.PagefileUsage;
 }
 
-// SystemHandleInformation (16): a count, then one entry per open handle.
-struct HandleEntry {
-    ULONG processId;
-    BYTE objectType;
-    BYTE flags;
-    USHORT handle;
-    void* object;
-    ACCESS_MASK access;
-};
+// Wine answers no count of a process's handles, and its system-wide handle
+// list (NtQuerySystemInformation class 16) is no way out: asked while any
+// program of the prefix is starting, Wine 8's server reads past its heap and
+// dies. So the handles are counted by value: Wine gives each new handle the
+// lowest free value (a multiple of four), so open handles lie in one dense
+// range with the holes closing left; every value up to a run of 1024 unused
+// ones past the last open handle is asked about (a handle beyond a longer
+// hole is missed), and only this process's own table is read. One probe is
+// one small request to the server.
+constexpr uintptr_t handleStep = 4;
+constexpr uintptr_t unusedRunToEnd = 1024;
 
-uint32_t handlesFromSystemList() {
-    using Query = NTSTATUS(NTAPI*)(ULONG, void*, ULONG, ULONG*);
-    auto query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return 0;
-    std::vector<BYTE> buffer(1 << 16);
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        ULONG needed = 0;
-        NTSTATUS status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == static_cast<NTSTATUS>(0xC0000004L)) {  // buffer too small
-            buffer.resize(buffer.size() * 2);
-            continue;
+uint32_t handlesByValue() {
+    uint32_t count = 0;
+    uintptr_t unused = 0;
+    for (uintptr_t value = handleStep; unused < unusedRunToEnd; value += handleStep) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+            unused = 0;
+        } else {
+            ++unused;
         }
-        if (status != 0) return 0;
-        ULONG count = *reinterpret_cast<const ULONG*>(buffer.data());
-        const auto* entries = reinterpret_cast<const HandleEntry*>(buffer.data() + sizeof(void*));
-        uint32_t mine = 0;
-        for (ULONG i = 0; i < count; ++i)
-            if (entries[i].processId == GetCurrentProcessId()) ++mine;
-        return mine;
     }
-    return 0;
+    return count;
 }
 
 // The GDI handle table the process environment block points to (x64 offset
@@ -109,7 +100,7 @@ ProcessResources ProcessResources::now() {
     r.privateBytes = readPrivateBytes();
     DWORD handles = 0;
     if (GetProcessHandleCount(GetCurrentProcess(), &handles) && handles) r.handles = handles;
-    if (!r.handles) r.handles = handlesFromSystemList();
+    if (!r.handles) r.handles = handlesByValue();
     r.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     if (!r.gdiObjects) r.gdiObjects = gdiFromHandleTable();
     r.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);

@@ -2,7 +2,7 @@
 // What this process holds: private memory, kernel handles, GDI objects and
 // USER objects. Windows answers GetGuiResources and GetProcessHandleCount;
 // Wine answers neither (both give 0), so each figure falls back to a count
-// Wine can give: the system's handle list, the process's GDI handle table and
+// Wine can give: the process's own handle values, its GDI handle table and
 // its windows.
 
 #include <cstdint>
