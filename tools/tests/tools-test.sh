@@ -8,8 +8,9 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${PENDRAVINE_BUILD:-$root/build}
 # run.sh and bench.sh here get a prefix of their own, not that of an applet
-# the developer may be running meanwhile.
-export PENDRAVINE_RUN_PREFIX=wineprefix-tools
+# the developer may be running meanwhile; one per case, so that cases that
+# run the applet (one instance per prefix) can run at the same time.
+export PENDRAVINE_RUN_PREFIX=wineprefix-tools-${1:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
