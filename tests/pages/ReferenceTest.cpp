@@ -80,6 +80,8 @@ protected:
         if (mode().lcd) {
             emulator.emplace(L"reference-lcd");
             capture.emplace(L"LCDEMU_CAPTURE_DIR", emulator->dir().file(L"frames"));
+            // The frames are compared, not the calls: no log line per call.
+            noLog.emplace(L"LCDEMU_LOG", std::nullopt);
         }
         start();
         ASSERT_EQ(app->isLcdMode(), mode().lcd);
@@ -171,6 +173,7 @@ protected:
 
     std::optional<testsupport::ScriptedLcd> emulator;
     std::optional<testsupport::EnvVar> capture;
+    std::optional<testsupport::EnvVar> noLog;
     SteppedClock wallClock;
     std::unique_ptr<reference::Applet> reference;
     int frames = 0;
