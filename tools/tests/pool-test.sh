@@ -62,7 +62,7 @@ crash_contained() {
   local pid
   for _ in $(seq 300); do
     for pid in $(ps -o pid= --ppid "$run"); do
-      ! tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'PrefixKeeper[.]exe' || program=$pid
+      ! grep -q 'PrefixKeeper[.]exe' <<<"$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" || program=$pid
     done
     [ -z "$program" ] || break
     sleep 0.1

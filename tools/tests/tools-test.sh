@@ -90,7 +90,7 @@ no_sound_files_in_home() {
   unset PULSE_SERVER PULSE_CLIENTCONFIG PULSE_COOKIE
   pendravine_start_sound || { fail "the private sound server did not start"; return; }
   pactl info >/dev/null 2>&1 || fail "pactl does not reach the private server"
-  pactl list short sinks | grep -q speakers || fail "the private server has no outputs"
+  grep -q speakers <<<"$(pactl list short sinks)" || fail "the private server has no outputs"
   [ -z "${WINEPREFIX:-}" ] || wine "$build/bin/stats_bench.exe" >/dev/null 2>&1 || fail "a Wine program with sound failed"
   pendravine_stop_sound
   local left
@@ -146,7 +146,9 @@ cpu_benchmark_decoy() {
   bench=$!
   # The decoy comes once the applet runs, so it is the newest of that name.
   for _ in $(seq 1200); do
-    if prefix_processes "$prefix" | grep -q 'bin/Pendravine[.]exe'; then seen=1; break; fi
+    # Not a pipe into grep -q: with pipefail, a list that goes on past the
+    # applet's line dies of SIGPIPE and the match counts as none.
+    if grep -q 'bin/Pendravine[.]exe' <<<"$(prefix_processes "$prefix")"; then seen=1; break; fi
     kill -0 "$bench" 2>/dev/null || break
     sleep 0.1
   done
