@@ -48,7 +48,8 @@ session_processes() {
     fields=$(cat "$stat" 2>/dev/null) || continue
     pid=${fields%% *}
     fields=(${fields##*) })  # state ppid pgrp session ...
-    [ "${fields[3]}" = "$1" ] || continue
+    # One killed a moment ago is there until it is reaped, but gone.
+    [ "${fields[3]}" = "$1" ] && [ "${fields[0]}" != Z ] || continue
     echo "$pid $( (tr "\\0" " " <"/proc/$pid/cmdline") 2>/dev/null | cut -c1-80)"
   done
 }
