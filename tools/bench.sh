@@ -45,7 +45,7 @@ use_lcd() {
     *) lcd=none ;;
   esac
   export LCDEMU_MODE=script LCDEMU_INIT=accept
-  unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS
+  unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS
   [ "$lcd" != refusing ] || LCDEMU_INIT=refuse
   if [ "$lcd" = none ]; then
     wine reg delete "$pendravine_lcd_key" /f >/dev/null 2>&1 || true

@@ -102,13 +102,53 @@ pendravine_build() {
 # at exit if still running.
 pendravine_children=()
 
-# Ends programs this script started, by their pids, and waits for them.
+# Ends programs this script started, by their pids, with the programs they
+# started in turn (a Windows program's children are Linux children of it),
+# and waits for them: five seconds, then they are killed.
 pendravine_end_pids() {
-  local pid
-  for pid in "$@"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+  local pid all=() left
+  for pid in "$@"; do all+=("$pid" $(pendravine_descendants "$pid")); done
+  [ ${#all[@]} -gt 0 ] || return 0
+  kill "${all[@]}" 2>/dev/null || true
+  for _ in $(seq 50); do
+    left=
+    for pid in "${all[@]}"; do ! kill -0 "$pid" 2>/dev/null || left=1; done
+    [ -n "$left" ] || break
+    sleep 0.1
   done
+  [ -z "$left" ] || kill -9 "${all[@]}" 2>/dev/null || true
+  for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
+}
+
+# Linux pids of a process's children, grandchildren and so on.
+pendravine_descendants() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    echo "$child"
+    pendravine_descendants "$child"
+  done
+}
+
+# Starts a program (the display, the sound server) in a process group of its
+# own: a terminal's Ctrl-C then reaches the script and its Wine program, not
+# the server under that program, and the script's trap stops them in order.
+# "setsid" would fork where its caller leads a group, and $! would not be
+# the program's pid.
+pendravine_own_group=(perl -e 'setpgrp(0, 0); exec { $ARGV[0] } @ARGV or die "$ARGV[0]: $!\n"' --)
+
+# pendravine_wine program [arguments...]: a Wine program in the foreground,
+# waited for by "wait", which a trapped signal ends at once: a Wine program
+# with a window ignores Ctrl-C, and one that ends by itself meanwhile (its
+# display gone) must not make the interruption look like its own exit.
+pendravine_wine() {
+  local pid status=0 others=() child
+  wine "$@" &
+  pid=$!
+  pendravine_children+=("$pid")
+  wait "$pid" || status=$?
+  for child in "${pendravine_children[@]}"; do [ "$child" = "$pid" ] || others+=("$child"); done
+  pendravine_children=("${others[@]}")
+  return "$status"
 }
 
 pendravine_cleanup() {
@@ -144,6 +184,10 @@ pendravine_interrupted() {
   echo "Interrupted (SIG$1): stopping what this run started" >&2 || true
   case "$1" in INT) exit 130 ;; HUP) exit 129 ;; PIPE) exit 141 ;; *) exit 143 ;; esac
 }
+
+# Seconds the private sound server has to answer before the set-up goes on
+# without sound devices.
+pendravine_sound_wait=${PENDRAVINE_SOUND_WAIT:-10}
 
 # The private sound server's outputs (sink name, description) and its one
 # input; the first output is the server's default.
@@ -218,7 +262,9 @@ pendravine_sound_script() {
 
 # The same devices for a private PipeWire: its own configuration files, with
 # no hardware, no Bluetooth and no cameras for the session manager (set
-# before its 90-enable-all.lua).
+# before its 90-enable-all.lua). Without the access module the daemon grants
+# its clients nothing: they see no object and every request waits forever.
+# The input's priority makes it the session manager's default source.
 pendravine_pipewire_config() {
   local dir=$1 entry first=1
   mkdir -p "$dir/config/pipewire" "$dir/config/wireplumber/main.lua.d" "$dir/config/wireplumber/bluetooth.lua.d"
@@ -230,25 +276,26 @@ pendravine_pipewire_config() {
     echo '  { name = libpipewire-module-metadata } { name = libpipewire-module-spa-node-factory }'
     echo '  { name = libpipewire-module-client-node } { name = libpipewire-module-client-device }'
     echo '  { name = libpipewire-module-adapter } { name = libpipewire-module-link-factory }'
-    echo '  { name = libpipewire-module-session-manager } ]'
+    echo '  { name = libpipewire-module-session-manager } { name = libpipewire-module-access } ]'
     echo 'context.objects = ['
     echo '  { factory = spa-node-factory args = { factory.name = support.node.driver node.name = Dummy-Driver priority.driver = 20000 } }'
     for entry in "${pendravine_sound_outputs[@]}"; do
       echo "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"${entry%%:*}\" node.description = \"${entry#*:}\" media.class = Audio/Sink audio.position = [ FL FR ] priority.session = $((first ? 2000 : 1000)) } }"
       first=0
     done
-    echo "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"${pendravine_sound_input%%:*}\" node.description = \"${pendravine_sound_input#*:}\" media.class = Audio/Source/Virtual audio.position = [ FL FR ] } }"
+    echo "  { factory = adapter args = { factory.name = support.null-audio-sink node.name = \"${pendravine_sound_input%%:*}\" node.description = \"${pendravine_sound_input#*:}\" media.class = Audio/Source/Virtual audio.position = [ FL FR ] priority.session = 2000 } }"
     echo ']'
   } >"$dir/config/pipewire/pipewire.conf"
   {
-    echo 'context.properties = { }'
+    echo 'context.properties = { support.dbus = false }'
     echo 'context.spa-libs = { audio.convert.* = audioconvert/libspa-audioconvert support.* = support/libspa-support }'
     echo 'context.modules = [ { name = libpipewire-module-rt flags = [ ifexists nofail ] } { name = libpipewire-module-protocol-native }'
     echo '  { name = libpipewire-module-client-node } { name = libpipewire-module-adapter } { name = libpipewire-module-metadata }'
     echo "  { name = libpipewire-module-protocol-pulse args = { server.address = [ \"unix:$dir/native\" ] } } ]"
   } >"$dir/config/pipewire/pipewire-pulse.conf"
+  # Nor the flatpak portal: it needs a session bus, and WirePlumber ends without one.
   printf '%s\n' 'alsa_monitor.enabled = false' 'v4l2_monitor.enabled = false' 'libcamera_monitor.enabled = false' \
-    >"$dir/config/wireplumber/main.lua.d/51-pendravine.lua"
+    'default_access.properties["enable-flatpak-portal"] = false' >"$dir/config/wireplumber/main.lua.d/51-pendravine.lua"
   echo 'bluez_monitor.enabled = false' >"$dir/config/wireplumber/bluetooth.lua.d/51-pendravine.lua"
 }
 
@@ -276,13 +323,13 @@ pendravine_start_sound() {
   case "$plan" in
     pipewire)
       pendravine_pipewire_config "$dir"
-      "${private[@]}" pipewire </dev/null >"$dir/log" 2>&1 &
+      "${pendravine_own_group[@]}" "${private[@]}" pipewire </dev/null >"$dir/log" 2>&1 &
       PENDRAVINE_SOUND_PIDS+=($!)
       if command -v wireplumber >/dev/null 2>&1; then
-        "${private[@]}" wireplumber </dev/null >>"$dir/log" 2>&1 &
+        "${pendravine_own_group[@]}" "${private[@]}" wireplumber </dev/null >>"$dir/log" 2>&1 &
         PENDRAVINE_SOUND_PIDS+=($!)
       fi
-      "${private[@]}" pipewire-pulse </dev/null >>"$dir/log" 2>&1 &
+      "${pendravine_own_group[@]}" "${private[@]}" pipewire-pulse </dev/null >>"$dir/log" 2>&1 &
       PENDRAVINE_SOUND_PIDS+=($!)
       ;;
     *)
@@ -295,19 +342,24 @@ pendravine_start_sound() {
           "$unpacked/usr/bin/pulseaudio" --dl-search-path="$modules")
       fi
       pendravine_sound_script "$dir/native" >"$dir/server.pa"
-      "${private[@]}" "${daemon[@]}" -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --realtime=no \
+      "${pendravine_own_group[@]}" "${private[@]}" "${daemon[@]}" -n -F "$dir/server.pa" --daemonize=no --exit-idle-time=-1 --realtime=no \
         --high-priority=no --use-pid-file=no --log-target=stderr </dev/null >"$dir/log" 2>&1 &
       PENDRAVINE_SOUND_PIDS+=($!)
       ;;
   esac
-  local pid
-  for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && return 0
-    for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do kill -0 "$pid" 2>/dev/null || break 2; done
+  # A server that takes connections but never answers would hold each pactl
+  # forever: each try and the whole wait have a deadline.
+  local pid why="did not answer within ${pendravine_sound_wait} s" deadline=$((SECONDS + pendravine_sound_wait))
+  while :; do
+    timeout 2 pactl info >/dev/null 2>&1 && return 0
+    for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do
+      kill -0 "$pid" 2>/dev/null || { why="ended (one of its programs, pid $pid, is gone)"; break 2; }
+    done
+    [ "$SECONDS" -lt "$deadline" ] || break
     sleep 0.1
   done
-  echo "The private sound server ($plan) did not start; Wine has no sound devices. Its log:" >&2
-  grep -v '^W: ' "$dir/log" >&2 || true
+  echo "The private sound server ($plan) $why; Wine has no sound devices. Its log:" >&2
+  grep -v -E '^(W: |\[W\])' "$dir/log" >&2 || true
   pendravine_stop_sound
   return 1
 }
@@ -329,7 +381,7 @@ pendravine_start_display() {
   local fdfile
   fdfile=$(mktemp)
   # -displayfd picks a free display number and reports it.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  "${pendravine_own_group[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   PENDRAVINE_XVFB_PID=$!
   local i
   for i in $(seq 100); do
@@ -357,12 +409,16 @@ pendravine_dialog_font="Carlito"
 # program and exits four seconds later, cutting off whatever joined it
 # meanwhile, which then waits forever. And "wineserver -p" starts no
 # persistent server while another one is still there. So the first script
-# of this clone that uses the prefix waits until no server of it is left and
+# of this clone that uses the prefix ends whatever server of it is left and
 # starts the persistent one before any program; the last script to leave
 # stops it and waits until it is gone; scripts in between share it. Each
 # script holds a shared lock on "<prefix>.users" while it runs (held by a
 # small process of its own, so that no Wine program inherits it), and takes
-# "<prefix>.gate" while it joins or leaves.
+# "<prefix>.gate" while it joins or leaves. Every wait here has a deadline.
+
+# Seconds to wait for the gate, and for a Wine server to start or end.
+pendravine_gate_wait=${PENDRAVINE_GATE_WAIT:-120}
+pendravine_server_wait=${PENDRAVINE_SERVER_WAIT:-10}
 
 # Linux pid of the wineserver serving $WINEPREFIX, found by the folder it
 # works in (server-<device>-<inode> of the prefix), not by its name.
@@ -383,59 +439,104 @@ pendravine_prefix_unused() {
   flock -n -x "$WINEPREFIX.users" true
 }
 
+# The gate, held on a descriptor of this shell that the clean-up finds: a
+# script interrupted while it joins leaves through the lock it holds instead
+# of waiting for it. No program started meanwhile inherits it.
+pendravine_take_gate() {
+  [ -z "${PENDRAVINE_WINE_GATE_FD:-}" ] || return 0
+  exec {PENDRAVINE_WINE_GATE_FD}>"$WINEPREFIX.gate"
+  flock -w "$pendravine_gate_wait" "$PENDRAVINE_WINE_GATE_FD" && return 0
+  echo "Another script of this clone has held $WINEPREFIX.gate for ${pendravine_gate_wait} s" >&2
+  pendravine_drop_gate
+  return 1
+}
+
+pendravine_drop_gate() {
+  [ -n "${PENDRAVINE_WINE_GATE_FD:-}" ] || return 0
+  exec {PENDRAVINE_WINE_GATE_FD}>&-
+  PENDRAVINE_WINE_GATE_FD=
+}
+
+# Runs a wineserver command for $WINEPREFIX with a deadline; its error output
+# too goes nowhere: a server it starts outlives this script and must hold no
+# pipe of its caller.
+pendravine_wineserver() {
+  timeout "$pendravine_server_wait" wineserver "$@" {PENDRAVINE_WINE_GATE_FD}>&- </dev/null >/dev/null 2>&1
+}
+
+# Ends the prefix's server with every program of it, by the server's pid when
+# it does not go: "wineserver -k" asks the server itself, which may not
+# answer. Only when no other script of this clone holds the prefix.
+pendravine_end_wineserver() {
+  local pids
+  pids=$(pendravine_wineserver_pid)
+  [ -n "$pids" ] || return 0
+  pendravine_wineserver -k || true
+  pendravine_wineserver -w || true
+  pids=$(pendravine_wineserver_pid)
+  [ -n "$pids" ] || return 0
+  echo "The Wine server of $WINEPREFIX (pid $pids) did not end when asked; killing it" >&2
+  kill -9 $pids 2>/dev/null || true
+  for _ in $(seq 50); do [ -n "$(pendravine_wineserver_pid)" ] || return 0; sleep 0.1; done
+  echo "The Wine server of $WINEPREFIX (pid $pids) is still there" >&2
+  return 1
+}
+
 pendravine_begin_wine_session() {
-  local gate first='' tries me=$BASHPID
+  local first='' tries me=$BASHPID
   mkdir -p "$WINEPREFIX"
-  exec {gate}>"$WINEPREFIX.gate"
-  flock "$gate"
+  pendravine_take_gate || return 1
   ! pendravine_prefix_unused || first=1
   # Ends by itself when this shell does, even one killed outright.
-  flock -s -o "$WINEPREFIX.users" tail --pid="$me" -f /dev/null {gate}>&- </dev/null >/dev/null 2>&1 &
+  flock -s -o "$WINEPREFIX.users" tail --pid="$me" -f /dev/null {PENDRAVINE_WINE_GATE_FD}>&- </dev/null >/dev/null 2>&1 &
   PENDRAVINE_WINE_LEASE_PID=$!
   while pendravine_prefix_unused; do
     kill -0 "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || { echo "Could not lock $WINEPREFIX.users" >&2; return 1; }
     sleep 0.05
   done
   PENDRAVINE_FIRST_IN_PREFIX=$first
+  if [ -n "$first" ] && [ -n "$(pendravine_wineserver_pid)" ]; then
+    # No script holds the prefix, and yet it has a server: a persistent one
+    # whose script was killed outright (it never ends by itself), or one that
+    # a program of the prefix started.
+    echo "Ending the Wine server that was left in $WINEPREFIX (pid $(pendravine_wineserver_pid | tr '\n' ' '| sed 's/ $//'))" >&2
+    pendravine_end_wineserver || return 1
+  fi
   if [ -n "$first" ] || [ -z "$(pendravine_wineserver_pid)" ]; then
     for tries in 1 2 3; do
       if [ -n "$(pendravine_wineserver_pid)" ]; then
-        echo "Waiting for the Wine server of $WINEPREFIX, which another program started, to end" >&2
-        wineserver -w {gate}>&- </dev/null >/dev/null 2>&1 || true
+        # One that a program started meanwhile ends four seconds after it.
+        pendravine_wineserver -w || true
       fi
-      # Its error output too: it outlives this script and must hold no pipe of its caller.
-      if wineserver -p {gate}>&- </dev/null >/dev/null 2>&1; then
+      if pendravine_wineserver -p; then
         PENDRAVINE_STARTED_WINESERVER=1
         break
       fi
     done
     [ -n "${PENDRAVINE_STARTED_WINESERVER:-}" ] || { echo "Could not start a Wine server for $WINEPREFIX" >&2; return 1; }
   fi
-  flock -u "$gate"
-  exec {gate}>&-
+  pendravine_drop_gate
 }
 
 pendravine_end_wine_session() {
-  [ -n "${PENDRAVINE_WINE_LEASE_PID:-}" ] || return 0
-  local gate
-  exec {gate}>"$WINEPREFIX.gate"
-  flock "$gate"
-  local waiter
+  if [ -z "${PENDRAVINE_WINE_LEASE_PID:-}" ]; then
+    pendravine_drop_gate
+    return 0
+  fi
+  local last=1 waiter
+  # Without the gate, the lease still goes, and the prefix's server stays.
+  pendravine_take_gate || last=
   waiter=$(ps -o pid= --ppid "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || true)
   kill "$PENDRAVINE_WINE_LEASE_PID" $waiter 2>/dev/null || true
   wait "$PENDRAVINE_WINE_LEASE_PID" 2>/dev/null || true
   PENDRAVINE_WINE_LEASE_PID=
-  if pendravine_prefix_unused; then
+  if [ -n "$last" ] && pendravine_prefix_unused; then
     # The last one out: what an interrupted demonstration left, then the
     # server with every program of the prefix, waiting until it is gone.
-    [ -z "${PENDRAVINE_DEMO_STARTED:-}" ] || pendravine_remove_demo_leftovers now {gate}>&- || true
-    if [ -n "$(pendravine_wineserver_pid)" ]; then
-      wineserver -k {gate}>&- </dev/null >/dev/null 2>&1 || true
-      wineserver -w {gate}>&- </dev/null >/dev/null 2>&1 || true
-    fi
+    [ -z "${PENDRAVINE_DEMO_STARTED:-}" ] || pendravine_remove_demo_leftovers now {PENDRAVINE_WINE_GATE_FD}>&- || true
+    pendravine_end_wineserver || true
   fi
-  flock -u "$gate"
-  exec {gate}>&-
+  pendravine_drop_gate
 }
 
 # The prefix's folder in the build folder. The tests have theirs; run.sh,
@@ -532,7 +633,7 @@ pendravine_remove_demo_leftovers() {
     rm -f "$copy"
   fi
   if [ "${1:-}" = now ] || grep -qF 'UnreadMail\\demo@pendravine.invalid]' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\UnreadMail\demo@pendravine.invalid' /f \
+    timeout 30 wine reg delete 'HKCU\Software\Microsoft\Windows\CurrentVersion\UnreadMail\demo@pendravine.invalid' /f \
       </dev/null >/dev/null 2>&1 || true
   fi
 }

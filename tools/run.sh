@@ -54,6 +54,6 @@ if [ -n "$demo" ]; then
 fi
 [ -z "$demo" ] || PENDRAVINE_DEMO_STARTED=1
 status=0
-wine "${program[@]}" "$@" || status=$?
+pendravine_wine "${program[@]}" "$@" || status=$?
 echo "Pendravine exited with code $status"
 exit "$status"

@@ -173,7 +173,7 @@ protected:
             << "no private sound server: run the tests through tools/test.sh";
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         auto info = shell.run("pactl info");
-        ASSERT_TRUE(info && info->find("Server Name: pulseaudio") != std::string::npos)
+        ASSERT_TRUE(info && info->find("Server Name: ") != std::string::npos)
             << "the sound server does not answer: " << info.value_or("(no answer)");
     }
     void TearDown() override { CoUninitialize(); }

@@ -41,6 +41,40 @@ load_env() {
   set +e
 }
 
+# Processes left of a session (a script started with setsid), found by the
+# session's id in /proc, not by name: "pid command".
+session_processes() {
+  local stat fields pid
+  for stat in /proc/[0-9]*/stat; do
+    fields=$(cat "$stat" 2>/dev/null) || continue
+    pid=${fields%% *}
+    fields=(${fields##*) })  # state ppid pgrp session ...
+    # One killed a moment ago is there until it is reaped, but gone.
+    [ "${fields[3]}" = "$1" ] && [ "${fields[0]}" != Z ] || continue
+    echo "$pid $( (tr "\\0" " " <"/proc/$pid/cmdline") 2>/dev/null | cut -c1-80)"
+  done
+}
+
+# ends_within SECONDS PID: true when the process ends in time; else it and
+# its session are killed.
+ends_within() {
+  local i
+  for i in $(seq $(($1 * 10))); do
+    kill -0 "$2" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -9 $(session_processes "$2" | cut -d' ' -f1) 2>/dev/null
+  return 1
+}
+
+# A prefix of the test's own (an empty folder is enough for a Wine server),
+# with its server ended by pid at exit, whatever the code under test left.
+own_prefix() {
+  export WINEPREFIX="$scratch/prefix"
+  mkdir -p "$WINEPREFIX"
+  trap 'kill -9 $(pendravine_wineserver_pid) 2>/dev/null; rm -rf "$scratch"' EXIT
+}
+
 # The sound server is chosen from what the machine has, and no choice installs
 # a daemon or anything that a log-in would start.
 sound_server_choice() {
@@ -137,9 +171,10 @@ shared_prefix() {
   [ -z "$left" ] || fail "the last script left: $left"
 }
 
-# The CPU benchmark measures and stops only the applet it started: a busy
-# decoy named like the applet, started while the benchmark runs, is neither
+# The CPU benchmark measures and stops only the applet it started: a decoy
+# named like the applet, started while the benchmark runs, is neither
 # measured nor ended, and the server's share is that of the prefix's own.
+# The decoy sleeps, so that it costs the tests that run beside it nothing.
 cpu_benchmark_decoy() {
   local prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/bench.log" bench decoy seen=
   PENDRAVINE_CPU_SECONDS=3 "$root/tools/bench.sh" cpu >"$out" 2>&1 &
@@ -153,7 +188,11 @@ cpu_benchmark_decoy() {
     sleep 0.1
   done
   [ -n "$seen" ] || fail "the benchmark's applet was never seen"
-  bash -c 'exec -a Pendravine.exe bash -c "while :; do :; done"' &
+  # Named like the applet in its command line and in /proc's process name,
+  # and asleep: a benchmark that measured it would report 0 %.
+  mkdir -p "$scratch/bin"
+  ln -s "$(command -v sleep)" "$scratch/bin/Pendravine.exe"
+  "$scratch/bin/Pendravine.exe" 600 &
   decoy=$!
   wait "$bench" || fail "the benchmark failed: $(cat "$out")"
   kill -0 "$decoy" 2>/dev/null || fail "the decoy was ended"
@@ -164,38 +203,188 @@ cpu_benchmark_decoy() {
   applet=$(sed -n 's/.*: \([0-9.]*\) % of one core.*/\1/p' <<<"$line")
   server=$(sed -n 's/.*(wineserver \([0-9.]*\) %).*/\1/p' <<<"$line")
   [ -n "$applet" ] && [ -n "$server" ] || { fail "no CPU share reported: $(cat "$out")"; return; }
-  # The decoy spins a whole core.
-  awk -v a="$applet" 'BEGIN { exit !(a < 50) }' || fail "the applet's share $applet % is the decoy's"
+  awk -v a="$applet" 'BEGIN { exit !(a > 0) }' || fail "the applet's share $applet % is the sleeping decoy's"
   awk -v s="$server" 'BEGIN { exit !(s > 0) }' || fail "the wineserver's share is $server %"
 }
 
-# Ctrl-C on the demonstration: nothing of it stays in the prefix, and the
-# script says it was interrupted and exits non-zero.
-interrupted_demonstration() {
-  local prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/demo.log" run rc seen=
+# Ctrl-C on run.sh (SIGINT to its process group, as a terminal sends it):
+# the script says it was interrupted and exits non-zero, nothing of the
+# demonstration stays in the prefix, and no process of the run stays. With
+# the suite's display the applet outlives the SIGINT (a Wine program with a
+# window ignores it); with a display of the run's own, one that the SIGINT
+# ended would end the applet normally under the script.
+interrupted_run() {
+  local prefix="$build/$PENDRAVINE_RUN_PREFIX" row flags display out run rc seen left
   local standin="$prefix/drive_c/windows/system32/nvapi64.dll"
-  # A process group of its own, as a terminal's foreground job has, and
-  # Ctrl-C not ignored, as a job started with & has it here.
-  perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV or die' setsid "$root/tools/run.sh" --demo >"$out" 2>&1 &
-  run=$!
-  for _ in $(seq 1200); do
-    if [ -f "$standin" ]; then seen=1; break; fi
-    kill -0 "$run" 2>/dev/null || break
+  for row in "--demo:suite's" "--preview:suite's" "--demo:own" "--preview:own"; do
+    flags=${row%%:*}
+    display=(env)
+    [ "${row#*:}" = "suite's" ] || display=(env -u DISPLAY -u PENDRAVINE_DISPLAY_IS_XVFB)
+    out="$scratch/run${flags}-${row#*:}.log"
+    seen=
+    # A session of its own, as a terminal's foreground job has, and Ctrl-C
+    # not ignored, as a job started with & has it here.
+    "${display[@]}" perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV or die' setsid "$root/tools/run.sh" $flags >"$out" 2>&1 &
+    run=$!
+    for _ in $(seq 1200); do
+      if [ "$flags" = --demo ] && [ -f "$standin" ]; then seen=1; break; fi
+      if [ "$flags" = --preview ] && prefix_processes "$prefix" | grep 'bin/Pendravine[.]exe' >/dev/null; then seen=1; break; fi
+      kill -0 "$run" 2>/dev/null || break
+      sleep 0.1
+    done
+    [ -n "$seen" ] || fail "run.sh $flags (${row#*:} display): the applet never came up: $(cat "$out")"
+    sleep 2
+    kill -INT -- "-$run"
+    if ! ends_within 60 "$run"; then
+      fail "run.sh $flags (${row#*:} display) still ran 60 s after Ctrl-C: $(cat "$out")"
+      continue
+    fi
+    wait "$run"
+    rc=$?
+    [ "$rc" -ne 0 ] || fail "run.sh $flags (${row#*:} display): the interrupted run exited with 0"
+    grep -q 'Interrupted (SIGINT)' "$out" || fail "run.sh $flags (${row#*:} display): no word of the interruption: $(cat "$out")"
+    ! grep -q 'exited with code' "$out" ||
+      fail "run.sh $flags (${row#*:} display): an interrupted run reports an exit code: $(grep 'exited with code' "$out")"
+    [ ! -f "$standin" ] || fail "run.sh $flags: the GPU stand-in stayed in the system folder"
+    ! grep -qF 'demo@pendravine.invalid' "$prefix/user.reg" || fail "run.sh $flags: the demonstration's mail account stayed in the registry"
+    left=$(prefix_processes "$prefix"; session_processes "$run")
+    [ -z "$left" ] || { fail "run.sh $flags (${row#*:} display): processes of the run stayed: $left"; kill -9 $(cut -d' ' -f1 <<<"$left") 2>/dev/null; }
+  done
+}
+
+# The benchmarks, like run.sh, hand the applet none of the emulator's
+# settings that the caller's environment has (a dropping connection, a
+# refusing LCD): a "wine" of the test's own notes what each benchmark
+# program would get and runs nothing.
+bench_environment() {
+  local real_wine notes="$scratch/notes" bench
+  real_wine=$(command -v wine)
+  mkdir -p "$scratch/wrap"
+  {
+    echo '#!/bin/bash'
+    echo 'case "$1" in'
+    echo "  *_bench.exe) { echo \"== \${1##*/}\"; env | grep '^LCDEMU_' | sort; } >>'$notes'; exit 0 ;;"
+    echo 'esac'
+    echo "exec '$real_wine' \"\$@\""
+  } >"$scratch/wrap/wine"
+  chmod +x "$scratch/wrap/wine"
+  PATH="$scratch/wrap:$PATH" LCDEMU_LOSE_AFTER=3 LCDEMU_LOSE_MS=60000 LCDEMU_REFUSE_TRIES=2 LCDEMU_REFUSE_MS=5000 \
+    LCDEMU_BUTTONS=ok LCDEMU_CAPTURE_DIR=/nowhere "$root/tools/bench.sh" frame page soak retry >"$scratch/bench.log" 2>&1 ||
+    fail "bench.sh failed: $(cat "$scratch/bench.log")"
+  for bench in frame page soak retry; do
+    grep -q "== ${bench}_bench.exe" "$notes" 2>/dev/null || fail "bench.sh did not start ${bench}_bench.exe: $(cat "$scratch/bench.log")"
+  done
+  local inherited
+  inherited=$(grep -E '^LCDEMU_(LOSE|REFUSE|BUTTONS|CAPTURE)' "$notes" | sort -u | tr '\n' ' ')
+  [ -z "$inherited" ] || fail "the benchmarks got the caller's $inherited"
+}
+
+# A script interrupted while it joins the prefix (here while the prefix's
+# server, asked to end, does not answer) cleans up and ends; it does not wait
+# in its clean-up for the lock it holds itself.
+interrupted_set_up() {
+  load_env
+  own_prefix
+  local real_server script rc
+  real_server=$(command -v wineserver)
+  wineserver -p </dev/null >/dev/null 2>&1 || { fail "no Wine server for the test's prefix"; return; }
+  # A server left in the prefix, which does not answer "-k".
+  mkdir -p "$scratch/wrap"
+  printf '#!/bin/bash\ncase "$1" in -k*) exec sleep 600 ;; esac\nexec %q "$@"\n' "$real_server" >"$scratch/wrap/wineserver"
+  chmod +x "$scratch/wrap/wineserver"
+  {
+    echo "source '$root/tools/env.sh'"
+    echo 'trap pendravine_cleanup EXIT'
+    echo "trap 'pendravine_interrupted TERM' TERM"
+    echo 'pendravine_server_wait=3'
+    echo 'pendravine_begin_wine_session'
+    echo 'sleep 600'
+  } >"$scratch/script"
+  # As "timeout" ends a command: SIGTERM to its process group.
+  PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/script.log" 2>&1 &
+  script=$!
+  sleep 1
+  kill -TERM -- "-$script"
+  ends_within 40 "$script" || { fail "the interrupted script still ran 40 s later: $(cat "$scratch/script.log")"; return; }
+  wait "$script"
+  rc=$?
+  [ "$rc" -ne 0 ] || fail "the interrupted script exited with 0"
+  flock -n "$WINEPREFIX.gate" true || fail "the interrupted script left the gate locked"
+  pendravine_prefix_unused || fail "the interrupted script left its lease"
+  [ -z "$(pendravine_wineserver_pid)" ] || fail "the interrupted script left the prefix's server"
+  local left
+  left=$(session_processes "$script")
+  [ -z "$left" ] || fail "the interrupted script left: $left"
+}
+
+# A script killed outright (kill -9) leaves its persistent server: the next
+# script of the prefix ends it, starts its own and stops that at its end.
+killed_script() {
+  load_env
+  own_prefix
+  local first second old new
+  setsid bash -c 'source "$1/tools/env.sh"; pendravine_begin_wine_session; sleep 600' - "$root" >"$scratch/first.log" 2>&1 &
+  first=$!
+  for _ in $(seq 300); do
+    old=$(pendravine_wineserver_pid)
+    [ -z "$old" ] || break
     sleep 0.1
   done
-  [ -n "$seen" ] || fail "the demonstration never put its stand-in in place: $(cat "$out")"
-  sleep 2
-  kill -INT -- "-$run"
-  wait "$run"
-  rc=$?
-  [ "$rc" -ne 0 ] || fail "the interrupted run exited with 0"
-  grep -q 'Interrupted' "$out" || fail "no word of the interruption: $(cat "$out")"
-  ! grep -q 'exited with code' "$out" || fail "an interrupted run reports an exit code: $(grep 'exited with code' "$out")"
-  [ ! -f "$standin" ] || fail "the GPU stand-in stayed in the system folder"
-  ! grep -qF 'demo@pendravine.invalid' "$prefix/user.reg" || fail "the demonstration's mail account stayed in the registry"
+  [ -n "$old" ] || { fail "the first script started no Wine server: $(cat "$scratch/first.log")"; return; }
+  kill -9 $(session_processes "$first" | cut -d' ' -f1)
+  wait "$first" 2>/dev/null
+  for _ in $(seq 50); do pendravine_prefix_unused && break; sleep 0.1; done
+  pendravine_prefix_unused || fail "the killed script's lease stayed"
+  {
+    echo "source '$root/tools/env.sh'"
+    echo 'trap pendravine_cleanup EXIT'
+    echo 'pendravine_begin_wine_session'
+    echo "pendravine_wineserver_pid >'$scratch/server'"
+  } >"$scratch/script"
+  setsid bash "$scratch/script" >"$scratch/second.log" 2>&1 &
+  second=$!
+  ends_within 60 "$second" || { fail "the next script still waited 60 s later: $(cat "$scratch/second.log")"; return; }
+  wait "$second" || fail "the next script failed: $(cat "$scratch/second.log")"
+  new=$(cat "$scratch/server" 2>/dev/null)
+  [ -n "$new" ] || fail "the next script had no Wine server"
+  [ "$new" != "$old" ] || fail "the next script used the killed one's server $old"
+  ! kill -0 "$old" 2>/dev/null || fail "the killed script's server $old still runs"
+  [ -z "$(pendravine_wineserver_pid)" ] || fail "the next script left the prefix's server running"
+}
+
+# A sound server that takes connections and never answers (as a private
+# PipeWire did, each pactl waiting about 20 s): the set-up gives up at its
+# deadline, says so, and leaves nothing of it running.
+sound_server_deadline() {
+  mkdir -p "$scratch/wrap"
+  # Listens where PULSE_SERVER says, holds each connection, answers nothing.
+  {
+    echo '#!/usr/bin/perl'
+    echo 'use IO::Socket::UNIX;'
+    echo 'my $path = $ENV{PULSE_SERVER} =~ s/^unix://r;'
+    echo 'my $server = IO::Socket::UNIX->new(Local => $path, Listen => 5) or die "$path: $!";'
+    echo 'my @held;'
+    echo 'while (my $client = $server->accept) { push @held, $client }'
+  } >"$scratch/wrap/pulseaudio"
+  chmod +x "$scratch/wrap/pulseaudio"
+  {
+    echo "source '$root/tools/env.sh'"
+    echo 'set +e'
+    echo 'pendravine_sound_facts() { echo "no yes"; }'
+    echo 'pendravine_sound_wait=3'
+    echo 'pendravine_start_sound'
+    echo 'echo "status $?"'
+  } >"$scratch/script"
+  local script
+  PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/sound.log" 2>&1 &
+  script=$!
+  ends_within 30 "$script" || { fail "the set-up still waited for the sound server 30 s later"; return; }
+  wait "$script"
+  grep -q '^status [1-9]' "$scratch/sound.log" || fail "a sound server that never answered was taken: $(cat "$scratch/sound.log")"
+  grep -q 'did not answer within 3 s' "$scratch/sound.log" || fail "no word of the deadline: $(cat "$scratch/sound.log")"
   local left
-  left=$(prefix_processes "$prefix")
-  [ -z "$left" ] || fail "processes of the run's prefix stayed: $left"
+  left=$(session_processes "$script")
+  [ -z "$left" ] || fail "the set-up left: $left"
 }
 
 case "${1:-}" in
@@ -204,7 +393,11 @@ case "${1:-}" in
   NoSoundFilesInHome) no_sound_files_in_home ;;
   SharedPrefix) shared_prefix ;;
   CpuBenchmarkDecoy) cpu_benchmark_decoy ;;
-  InterruptedDemonstration) interrupted_demonstration ;;
+  InterruptedRun) interrupted_run ;;
+  BenchEnvironment) bench_environment ;;
+  InterruptedSetUp) interrupted_set_up ;;
+  KilledScript) killed_script ;;
+  SoundServerDeadline) sound_server_deadline ;;
   *) echo "unknown case: ${1:-}" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || exit 1
