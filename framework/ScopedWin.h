@@ -57,7 +57,6 @@ inline void destroyIcon(HICON i) { DestroyIcon(i); }
 inline void destroyMenu(HMENU m) { DestroyMenu(m); }
 inline void unmapView(void* view) { UnmapViewOfFile(view); }
 inline void destroyWindow(HWND w) { DestroyWindow(w); }
-inline void unregisterPowerNotify(HPOWERNOTIFY n) { UnregisterPowerSettingNotification(n); }
 
 struct FileHandleTraits {
     using Type = HANDLE;
@@ -75,7 +74,6 @@ using UniqueMenu = UniqueResource<NullIsEmpty<HMENU, destroyMenu>>;
 // A view from MapViewOfFile.
 using UniqueView = UniqueResource<NullIsEmpty<void*, unmapView>>;
 using UniqueWindow = UniqueResource<NullIsEmpty<HWND, destroyWindow>>;
-using UniquePowerNotify = UniqueResource<NullIsEmpty<HPOWERNOTIFY, unregisterPowerNotify>>;
 
 // A window class registered for the life of this object. Registration may
 // fail (ok() says); an unregistered class is not unregistered.

@@ -87,20 +87,24 @@ SystemEvents::SystemEvents(HINSTANCE instance) : calls(installed), windowClass(e
     window.reset(CreateWindowExW(WS_EX_TOOLWINDOW, windowClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                  instance, this));
     if (!window) return;
-    displayNotification = calls.registerPowerSetting(window.get(), &consoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE);
+    displayNotification = {
+        calls.registerPowerSetting(window.get(), &consoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE),
+        calls.unregisterPowerSetting};
     // Where the broadcasts of suspend and resume do not reach a desktop
     // program by themselves (Modern Standby), this asks for them.
     if (calls.registerSuspendResume)
-        suspendResumeNotification = calls.registerSuspendResume(window.get(), DEVICE_NOTIFY_WINDOW_HANDLE);
-    sessionRegistered = calls.registerSession(window.get(), NOTIFY_FOR_THIS_SESSION);
+        suspendResumeNotification = {calls.registerSuspendResume(window.get(), DEVICE_NOTIFY_WINDOW_HANDLE),
+                                     calls.unregisterSuspendResume};
+    if (calls.registerSession(window.get(), NOTIFY_FOR_THIS_SESSION))
+        sessionNotification = {window.get(), calls.unregisterSession};
 }
 
 SystemEvents::~SystemEvents() {
     // The notifications before the window they name, and nothing after this
     // may reach the object through the window.
-    if (displayNotification) calls.unregisterPowerSetting(displayNotification);
-    if (suspendResumeNotification) calls.unregisterSuspendResume(suspendResumeNotification);
-    if (sessionRegistered) calls.unregisterSession(window.get());
+    sessionNotification.reset();
+    suspendResumeNotification.reset();
+    displayNotification.reset();
     if (window) SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
     window.reset();
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace Tiravo {
 
 // The console display state: Windows sends it at registration and at every
@@ -26,6 +28,33 @@ struct SystemNotifications {
 SystemNotifications systemNotifications();
 // Installs calls for the events windows made from now on; returns the previous.
 SystemNotifications setSystemNotifications(const SystemNotifications& calls);
+
+// A registration with Windows, undone when this goes.
+template <typename Handle>
+class Registration {
+public:
+    using Undo = BOOL(WINAPI*)(Handle);
+    Registration() = default;
+    Registration(Handle handle, Undo undo) : handle(handle), undo(undo) {}
+    ~Registration() { reset(); }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+    Registration& operator=(Registration&& other) noexcept {
+        if (this != &other) {
+            reset();
+            handle = std::exchange(other.handle, nullptr);
+            undo = other.undo;
+        }
+        return *this;
+    }
+    void reset() {
+        if (handle && undo) undo(std::exchange(handle, nullptr));
+    }
+
+private:
+    Handle handle = nullptr;
+    Undo undo = nullptr;
+};
 
 // A hidden top-level window (no taskbar button) that hears what Windows
 // tells programs: suspend and resume, the displays going off and on, and the
@@ -64,11 +93,12 @@ private:
     bool displays = true;
     bool session = true;
     DWORD ourSession = 0;
-    bool sessionRegistered = false;
-    HPOWERNOTIFY displayNotification = nullptr;
-    HPOWERNOTIFY suspendResumeNotification = nullptr;
     WindowClass windowClass;
     UniqueWindow window;
+    // Declared after the window they name, so they go before it.
+    Registration<HPOWERNOTIFY> displayNotification;
+    Registration<HPOWERNOTIFY> suspendResumeNotification;
+    Registration<HWND> sessionNotification;
 };
 
 // Whether a console display state leaves the displays on: dimmed counts as on.
