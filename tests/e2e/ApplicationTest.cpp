@@ -527,6 +527,8 @@ TEST_F(PreviewApplet, AddsItsTrayIconAgainWhenTheTaskbarIsNew) {
 namespace {
 
 // What Windows does: a message to every top-level window of the desktop.
+// Every application object of the prefix hears it, so the test needs the
+// prefix's applets to itself (the LCD lock).
 bool broadcastToAll(UINT message, WPARAM wParam, LPARAM lParam) {
     return PostMessageW(HWND_BROADCAST, message, wParam, lParam) != FALSE;
 }
@@ -575,14 +577,18 @@ TEST_F(Applet, BroadcastsOfTheSessionAndOfAResumeWithoutItsSuspendAreFollowed) {
     ASSERT_EQ(page.bytes.size(), 307200u);
     EXPECT_TRUE(page.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10)) << "the page with its clock";
 
-    // A resume whose suspend went unheard still takes the LCD anew.
+    // Two resumes, the suspend before the second unheard: each takes the LCD anew.
     EXPECT_EQ(calls("init").size(), 1u);
     ASSERT_TRUE(broadcastToAll(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
     Sleep(1000);
+    ASSERT_EQ(calls("init").size(), 2u);
+    Sleep(5000);  // more than the same resume heard twice could be apart
+    ASSERT_TRUE(broadcastToAll(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
+    Sleep(1000);
     auto inits = calls("init");
-    ASSERT_EQ(inits.size(), 2u);
-    EXPECT_TRUE(inits[1].rest.ends_with("-> 1"));
-    EXPECT_EQ(calls("shutdown").size(), 1u);
-    EXPECT_GT(calls("setBackground").back().timeMs, inits[1].timeMs) << "pictures on the new connection";
+    ASSERT_EQ(inits.size(), 3u);
+    EXPECT_TRUE(inits[2].rest.ends_with("-> 1"));
+    EXPECT_EQ(calls("shutdown").size(), 2u);
+    EXPECT_GT(calls("setBackground").back().timeMs, inits[2].timeMs) << "pictures on the new connection";
     applet.kill();
 }
