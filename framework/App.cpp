@@ -2,11 +2,9 @@
 
 #include "Canvas.h"
 #include "Clock.h"
-#include "LcdDevice.h"
+#include "Connection.h"
 #include "Page.h"
-#include "PreviewWindow.h"
 #include "SysException.h"
-#include "SystemEvents.h"
 
 #include <objbase.h>
 
@@ -31,11 +29,7 @@ App* App::current() { return theApp; }
 App::App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t frameIntervalMs)
     : instance(instance), frameInterval(frameIntervalMs), name(std::move(name)), iconResource(iconResource) {
     idleButtons = std::make_unique<ButtonState>();
-    events = std::make_unique<SystemEvents>(instance);
-
-    lcdMode = connectLcd();
-    if (!lcdMode) enterPreview();
-
+    connection = std::make_unique<Connection>(instance, this->name, iconResource);
     // Pages make their surfaces in their constructors, so GDI+ must be up
     // before any page exists.
     canvas = std::make_unique<Canvas>();
@@ -46,102 +40,14 @@ App::~App() {
     // Pages first: the canvas shuts GDI+ down, and page surfaces are GDI+.
     while (!pages.empty()) pages.pop_front();
     canvas.reset();
-    if (device) {
-        device->shutdown();
-        device.reset();
-    }
-    // Normally the window is gone when run returns (Exit destroyed it); it
-    // is not when a page ended the loop or run never ran.
-    preview.reset();
-    leavingPreview.reset();
-    events.reset();
+    connection.reset();
     if (theApp == this) theApp = nullptr;
 }
 
-HWND App::getEventsWindow() const { return events ? events->handle() : nullptr; }
-
-bool App::connectLcd() {
-    lastLcdTryMs = clock().nowMs();
-    auto candidate = std::make_unique<LcdDevice>();
-    if (!candidate->init()) return false;
-    device = std::move(candidate);
-    // A button held since the last connection went is no new press.
-    device->carryHeld(heldAtLoss);
-    heldAtLoss = ButtonState{};
-    link.start(lastLcdTryMs);
-    return true;
-}
-
-void App::enterPreview() {
-    leavingPreview.reset();  // one window class at a time
-    preview = std::make_unique<PreviewWindow>(instance, name, iconResource);
-    window = preview->handle();
-    lcdMode = false;
-}
-
-void App::retryLcd() {
-    if (!intervalPassed(clock().nowMs(), lastLcdTryMs, lcdRetryMs)) return;
-    if (!connectLcd()) return;
-    // From here on the program runs as if it had started with the LCD. The
-    // window goes without ending the loop, and its tray icon with it, but
-    // only at the end of this frame: taking the icon down may wait on the
-    // shell (2 s under Wine with no window manager), and the LCD's first
-    // picture should not.
-    leavingPreview = std::move(preview);
-    window = nullptr;
-    lcdMode = true;
-}
-
-void App::followSystem() {
-    bool on = !events || events->displaysOn();
-    if (on == dark) {
-        dark = !on;
-        if (on) onDisplaysBack();
-    }
-    bool resumed = events && events->takeResume();
-    if (!lcdMode) {
-        retryLcd();
-        return;
-    }
-    // Asleep, the keyboard's software may have lost the SDK's connection
-    // without saying so: take it anew rather than trust it.
-    if (resumed)
-        retakeLcd();
-    else if (link.checkDue(clock().nowMs()) && !device->stillConnected())
-        loseLcd();
-}
-
-void App::dropLcd() {
-    heldAtLoss = *device->buttons();
-    device->shutdown();
-    device.reset();
-}
-
-void App::loseLcd() {
-    dropLcd();
-    // Counts as a try: the next comes lcdRetryMs on, as at a start without it.
-    lastLcdTryMs = clock().nowMs();
-    enterPreview();
-}
-
-void App::retakeLcd() {
-    dropLcd();
-    if (!connectLcd()) enterPreview();
-}
-
-void App::finishLcdFrame(bool pictureAccepted) {
-    device->update();
-    if (link.pictureAnswered(pictureAccepted)) loseLcd();
-}
-
-void App::darkFrame() {
-    if (!device) return;
-    if (!blackPixels) {
-        blackPixels = std::make_unique<BYTE[]>(LcdPixelBytes);
-        for (size_t i = 3; i < LcdPixelBytes; i += 4) blackPixels[i] = 0xFF;
-    }
-    finishLcdFrame(device->setBackground(blackPixels.get()));
-}
+HWND App::getWindow() const { return connection->window(); }
+bool App::isLcdMode() const { return connection->isLcd(); }
+bool App::isDark() const { return connection->isDark(); }
+HWND App::getEventsWindow() const { return connection->eventsWindow(); }
 
 void App::setMainPage(Page* page) {
     std::unique_ptr<Page> owned(page);
@@ -169,7 +75,7 @@ Page* App::findPage(const std::wstring& pageName) const {
 }
 
 void App::pumpMessages(bool& running) {
-    if (lcdMode) {
+    if (connection->isLcd()) {
         // Only the events window's broadcasts come in LCD mode, and they can
         // wait a moment; an empty look at the queue is a round trip to the
         // window system's server under Wine.
@@ -190,7 +96,8 @@ void App::pumpMessages(bool& running) {
 
 const ButtonState* App::frameButtons() const {
     if (buttonsGiven) return &givenButtons;
-    return device ? device->buttons() : idleButtons.get();
+    const ButtonState* lcdButtons = connection->buttons();
+    return lcdButtons ? lcdButtons : idleButtons.get();
 }
 
 void App::run() {
@@ -207,7 +114,7 @@ void App::run() {
         int64_t end = time.nowMs();
         int64_t reference = frameTimeStale ? end : start;
         // A slide waits while the displays are off, at the usual pace.
-        int64_t interval = transitioning && !dark ? transitionFrameMs : frameInterval;
+        int64_t interval = transitioning && !connection->isDark() ? transitionFrameMs : frameInterval;
         int64_t wait = reference + interval - end;
         // A clock that stepped back mid-frame would stretch the sleep by the step.
         if (wait > interval) wait = interval;
@@ -221,13 +128,13 @@ bool App::runFrame(const ButtonState* buttons) {
     pumpMessages(running);
     // Here only: a modal loop (About, Settings, an error box) never runs
     // this, so the window it may belong to stays while it is open.
-    if (running) followSystem();
-    if (device) device->poll();
-    if (dark) {
+    if (running && connection->follow()) onDisplaysBack();
+    connection->poll();
+    if (connection->isDark()) {
         // Nothing is collected or drawn, so a laptop's graphics card may
         // sleep; the buttons' held state stays current meanwhile.
-        darkFrame();
-        leavingPreview.reset();
+        connection->showDark();
+        connection->endFrame();
         return running;
     }
     buttonsGiven = buttons != nullptr;
@@ -258,37 +165,24 @@ bool App::runFrame(const ButtonState* buttons) {
         progress = transitionProgress;
         type = transitionType;
     }
-    bool accepted = composeAndShow(transitionFrame, previousSurface, progress, type);
-    if (device) finishLcdFrame(accepted);
+    composeCanvas(transitionFrame, previousSurface, progress, type);
+    connection->show(*canvas);
+    connection->endFrame();
     buttonsGiven = false;
-    leavingPreview.reset();
     return running;
 }
 
-bool App::composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type) {
+void App::composeCanvas(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type) {
     // The same opaque picture composed again over itself changes nothing:
-    // keep the canvas and the exported rows. A switch of pages always starts
-    // a slide, whose frames leave the canvas unsteady, so the count compared
-    // is always the active page's own.
+    // keep the canvas (and so whatever was exported of it). A switch of pages
+    // always starts a slide, whose frames leave the canvas unsteady, so the
+    // count compared is always the active page's own.
     bool unchanged = !transitionFrame && canvasSteady && activePage->countsChanges() &&
                      activePage->surfaceChanges() == composedChanges;
-    if (!unchanged) {
-        canvas->compose(activePage->getSurface(), previousSurface, progress, type);
-        composedChanges = activePage->surfaceChanges();
-        canvasSteady = !transitionFrame && canvas->isComposeRepeatable();
-    }
-
-    if (lcdMode) {
-        if (!lcdPixels) {
-            lcdPixels = std::make_unique<BYTE[]>(LcdPixelBytes);
-            unchanged = false;
-        }
-        if (!unchanged) canvas->exportTo(lcdPixels.get());
-        // Every frame, so the LCD keeps its picture and its buttons flowing.
-        return device->setBackground(lcdPixels.get());
-    }
-    if (window) InvalidateRect(window, nullptr, FALSE);
-    return true;
+    if (unchanged) return;
+    canvas->compose(activePage->getSurface(), previousSurface, progress, type);
+    composedChanges = activePage->surfaceChanges();
+    canvasSteady = !transitionFrame && canvas->isComposeRepeatable();
 }
 
 void App::switchPage(Page* next, int32_t type) {
@@ -303,9 +197,8 @@ void App::switchPage(Page* next, int32_t type) {
     if (left) left->onDeactivate();
     // Buttons still held from the press that caused the switch count as held,
     // not pressed, on the new page.
-    if (device) device->poll();
-    if (buttonsGiven)
-        for (int i = 0; i < ButtonCount; ++i) reinterpret_cast<uint8_t*>(&givenButtons)[i] = 0;
+    connection->poll();
+    if (buttonsGiven) givenButtons.clearPressed();
     next->onActivate();
 }
 

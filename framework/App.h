@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ButtonState.h"
-#include "LcdLink.h"
 
 #include <cstdint>
 #include <list>
@@ -24,10 +23,8 @@ enum MenuCommand : int {
 };
 
 class Canvas;
-class LcdDevice;
+class Connection;
 class Page;
-class PreviewWindow;
-class SystemEvents;
 
 // Keeps COM initialised on this thread for the life of the owner.
 class ComApartment {
@@ -38,8 +35,9 @@ public:
     ComApartment& operator=(const ComApartment&) = delete;
 };
 
-// The application base: one per process. Owns the LCD device, the canvas and
-// every registered page, and runs the frame loop.
+// The application base: one per process. Owns the connection (the LCD or the
+// preview window), the canvas and every registered page, and runs the frame
+// loop.
 class App {
 public:
     App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t frameIntervalMs);
@@ -72,10 +70,12 @@ public:
     int32_t getTransitionType() const { return transitionType; }
     std::wstring getName() const { return name; }
     HINSTANCE getInstance() const { return instance; }
-    HWND getWindow() const { return window; }
-    bool isLcdMode() const { return lcdMode; }
-    // While Windows has the displays off the pages rest and the LCD is black.
-    bool isDark() const { return dark; }
+    // The preview window; null in LCD mode.
+    HWND getWindow() const;
+    bool isLcdMode() const;
+    // While Windows has the displays off (or the session is not the
+    // console's) the pages rest and the LCD is black.
+    bool isDark() const;
     // The window that hears the system's broadcasts, in both modes; null if
     // it could not be made.
     HWND getEventsWindow() const;
@@ -90,56 +90,22 @@ public:
     // The one application object, for the window procedure.
     static App* current();
 
-    // How often preview mode tries the LCD again, on the steady clock.
-    static constexpr int64_t lcdRetryMs = 2000;
     // How often LCD mode takes the window messages (preview mode: every frame).
     static constexpr int64_t lcdPumpIntervalMs = 250;
 
 private:
-    // Opens the LCD as start-up does; true when it is connected.
-    bool connectLcd();
-    // Preview mode as at a start without the LCD: window, tray icon, tries.
-    void enterPreview();
-    // Preview mode, between frames: the LCD may have come up since the last try.
-    void retryLcd();
-    // Between frames: resume, the displays, a connection that went away.
-    void followSystem();
-    // Closes the connection, keeping what was held for the next one.
-    void dropLcd();
-    // Closes the connection and goes on in preview mode.
-    void loseLcd();
-    // After a resume: closes the connection and opens it anew.
-    void retakeLcd();
-    // The end of a frame's way to the LCD: its update, and a loss when the
-    // pictures keep being refused.
-    void finishLcdFrame(bool pictureAccepted);
-    // A frame while the displays are off: buttons polled, a black picture.
-    void darkFrame();
     const ButtonState* frameButtons() const;
-    // True unless the LCD refused the picture.
-    bool composeAndShow(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type);
+    void composeCanvas(bool transitionFrame, Gdiplus::Bitmap* previousSurface, float progress, int32_t type);
     void pumpMessages(bool& running);
 
     ComApartment com;
     bool frameTimeStale = false;
-    std::unique_ptr<LcdDevice> device;
     std::unique_ptr<ButtonState> idleButtons;
     HINSTANCE instance;
+    std::unique_ptr<Connection> connection;
     std::unique_ptr<Canvas> canvas;
     int64_t frameInterval;
-    bool lcdMode = true;
-    std::unique_ptr<PreviewWindow> preview;  // preview mode only
-    // The preview window of a frame that took the LCD, until the frame's end.
-    std::unique_ptr<PreviewWindow> leavingPreview;
-    HWND window = nullptr;
-    int64_t lastLcdTryMs = 0;
-    std::unique_ptr<SystemEvents> events;
     int64_t lastPumpMs = 0;
-    LinkWatch link;
-    bool dark = false;
-    // Held when the connection went, for the next one.
-    ButtonState heldAtLoss{};
-    std::unique_ptr<BYTE[]> blackPixels;
     std::wstring name;
     LPCWSTR iconResource;
     Page* mainPage = nullptr;
@@ -156,7 +122,6 @@ private:
     // What the canvas shows, so a frame in which nothing changed reuses it.
     uint64_t composedChanges = 0;
     bool canvasSteady = false;
-    std::unique_ptr<BYTE[]> lcdPixels;
 };
 
 }  // namespace Tiravo

@@ -72,6 +72,7 @@ void copyOpaque(Gdiplus::BitmapData& target, const Gdiplus::BitmapData& source, 
 
 void Canvas::compose(Gdiplus::Bitmap* current, Gdiplus::Bitmap* previous, float progress, int32_t type) {
     TransitionOffsets o = previous ? transitionOffsets(progress, type) : TransitionOffsets{0, 0, 0, 0};
+    ++compositions;
     composeRepeatable = false;
     {
         LockedBits target(bitmap.get(), Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite);

@@ -44,6 +44,9 @@ public:
     // Whether composing the last surfaces the same way again would leave the
     // picture as it is (true when none of their pixels is part transparent).
     bool isComposeRepeatable() const { return composeRepeatable; }
+    // How many times compose ran: a picture exported at one count is the
+    // picture until the next.
+    uint64_t compositionCount() const { return compositions; }
 
     // The picture as top-down BGRA rows for the LCD; the caller owns it.
     std::unique_ptr<BYTE[]> toLcdPixels();
@@ -89,6 +92,7 @@ private:
     std::set<uint64_t> withheld;
     std::unique_ptr<Gdiplus::Bitmap> bitmap;
     bool composeRepeatable = false;
+    uint64_t compositions = 0;
 };
 
 }  // namespace Tiravo

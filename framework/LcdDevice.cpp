@@ -50,30 +50,22 @@ bool LcdDevice::init() {
     lcdShutdown = procAddress<VoidFn>(library, "LogiLcdShutdown");
 
     wchar_t name[] = L"Pendravine";
-    connected = lcdInit(name, colourLcd);
-    return connected;
+    open = lcdInit(name, colourLcd);
+    return open;
 }
 
 void LcdDevice::poll() {
-    // The block is 14 plain bytes: seven pressed flags, then seven held flags.
-    uint8_t* pressed = reinterpret_cast<uint8_t*>(&state);
-    uint8_t* held = pressed + ButtonCount;
     for (int i = 0; i < ButtonCount; ++i) {
         bool down = lcdIsButtonPressed && lcdIsButtonPressed(buttonCodes[i]);
-        pressed[i] = down && !held[i];
-        held[i] = down;
+        state.set(i, down && !state.held(i), down);
     }
 }
 
-bool LcdDevice::stillConnected() { return !lcdIsConnected || lcdIsConnected(colourLcd); }
+bool LcdDevice::sdkReportsConnected() { return !lcdIsConnected || lcdIsConnected(colourLcd); }
 
 void LcdDevice::carryHeld(const ButtonState& earlier) {
-    const uint8_t* from = reinterpret_cast<const uint8_t*>(&earlier);
-    uint8_t* to = reinterpret_cast<uint8_t*>(&state);
-    for (int i = 0; i < ButtonCount; ++i) {
-        to[i] = 0;
-        to[ButtonCount + i] = from[ButtonCount + i];
-    }
+    state = earlier;
+    state.clearPressed();
 }
 
 bool LcdDevice::setBackground(std::unique_ptr<BYTE[]> pixels) {
@@ -89,8 +81,8 @@ void LcdDevice::update() {
 }
 
 void LcdDevice::shutdown() {
-    if (connected && lcdShutdown) lcdShutdown();
-    connected = false;
+    if (open && lcdShutdown) lcdShutdown();
+    open = false;
 }
 
 }  // namespace Tiravo

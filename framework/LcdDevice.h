@@ -33,10 +33,11 @@ public:
     // Closes the LCD once; later calls do nothing.
     void shutdown();
 
-    bool isConnected() const { return connected; }
+    // Whether init opened the LCD and shutdown has not closed it yet.
+    bool isOpen() const { return open; }
     // Asks the SDK whether the colour LCD is still there; true when the
     // library cannot tell.
-    bool stillConnected();
+    bool sdkReportsConnected();
     // Buttons held on an earlier connection count as held here, not as new
     // presses; nothing is pressed until the next poll.
     void carryHeld(const ButtonState& earlier);
@@ -51,7 +52,7 @@ private:
     using SetBackgroundFn = bool(__cdecl*)(BYTE* bitmap);
     using VoidFn = void(__cdecl*)();
 
-    bool connected = false;
+    bool open = false;
     ButtonState state{};
 
     // Entry points that the library lacks stay null and their calls do nothing.

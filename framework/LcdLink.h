@@ -43,17 +43,67 @@ private:
     int refusals = 0;
 };
 
-// Windows broadcasts up to two messages per resume (the automatic one, and
-// one more when the user comes back), minutes apart perhaps: only the first
-// after a suspend counts.
+// Windows broadcasts up to two messages per resume: the automatic one, on
+// every resume, and one more when the user comes back, minutes later perhaps.
+// A program may hear either twice (the broadcast and its registration), and
+// may miss the suspend before it, above all on Modern Standby machines. So:
+// an automatic resume counts unless one counted just before; the user's
+// counts only when no automatic resume came since the last suspend (it is
+// the same resume's second message) and none counted just before. A suspend,
+// when heard, starts afresh.
 class ResumeLatch {
 public:
-    void suspending() { armed = true; }
-    // True for the first resume broadcast since the last suspend.
-    bool resumed() { return std::exchange(armed, false); }
+    // The same resume heard twice comes within this.
+    static constexpr int64_t echoMs = 5000;
+
+    void suspending() {
+        automaticSinceSuspend = false;
+        countedSinceSuspend = false;
+    }
+    // True when this resume broadcast asks for the LCD to be taken anew.
+    bool resumed(bool automatic, int64_t nowMs) {
+        bool echo = countedSinceSuspend && !intervalPassed(nowMs, lastCountedMs, echoMs);
+        bool counts = !echo && (automatic || !automaticSinceSuspend);
+        if (automatic) automaticSinceSuspend = true;
+        if (counts) {
+            countedSinceSuspend = true;
+            lastCountedMs = nowMs;
+        }
+        return counts;
+    }
 
 private:
-    bool armed = true;
+    bool automaticSinceSuspend = false;
+    bool countedSinceSuspend = false;
+    int64_t lastCountedMs = 0;
+};
+
+// Whether the pages rest because the displays are off (or the session is not
+// the console's): the edges of each dark period, and how long the last one
+// lasted. A long one may have hidden a sleep that no broadcast told of.
+class DisplaysOff {
+public:
+    enum class Edge { None, WentOff, CameBack };
+    static constexpr int64_t longDarkMs = 60'000;
+
+    Edge follow(bool off, int64_t nowMs) {
+        if (off == dark) return Edge::None;
+        dark = off;
+        if (off) {
+            offSinceMs = nowMs;
+            return Edge::WentOff;
+        }
+        lastWasLong = intervalPassed(nowMs, offSinceMs, longDarkMs);
+        return Edge::CameBack;
+    }
+    bool isOff() const { return dark; }
+    // Whether the dark period that ended last lasted longDarkMs or more.
+    bool endedLong() const { return lastWasLong; }
+
+private:
+    bool dark = false;
+    int64_t offSinceMs = 0;
+    bool lastWasLong = false;
 };
 
 }  // namespace Tiravo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App.h"
+#include "ScopedWin.h"
 
 #include <string>
 
@@ -20,39 +21,37 @@ public:
     // Destroys the window if it still exists (its tray icon goes with it) and
     // the class, so another application object in this process can make them
     // again. This destruction posts no quit message: the program goes on.
-    ~PreviewWindow() = default;
+    ~PreviewWindow();
     PreviewWindow(const PreviewWindow&) = delete;
     PreviewWindow& operator=(const PreviewWindow&) = delete;
 
+    // Kept after Exit destroyed the window, as the mode's mark.
     HWND handle() const { return window.get(); }
+    bool exists() const { return !destroyed; }
+
+    // The window procedure's work, for this window.
+    LRESULT onMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    void addTrayIcon(const std::wstring& name);
+    // Hands the icon to the shell (again, for a new taskbar).
+    void showTrayIcon();
+    void showTrayMenu();
+
+    HINSTANCE instance;
+    LPCWSTR iconResource;
+    // The tray icon's description; WM_DESTROY removes the icon through it.
+    NOTIFYICONDATAW trayIcon{};
+    // Set while the program takes the window down itself (the LCD arrived, the
+    // application object goes, or the constructor threw): that destruction
+    // ends nothing.
+    bool retiring = true;
+    // Exit destroyed the window: nothing is left to destroy.
+    bool destroyed = false;
     // Each part undoes itself, so a throw half-way through the constructor
     // leaves nothing behind.
-    class ClassRegistration {
-    public:
-        explicit ClassRegistration(HINSTANCE instance, LPCWSTR iconResource);
-        ~ClassRegistration();
-        ClassRegistration(const ClassRegistration&) = delete;
-        ClassRegistration& operator=(const ClassRegistration&) = delete;
-
-    private:
-        HINSTANCE instance;
-    };
-    class Window {
-    public:
-        explicit Window(HWND window) : window(window) {}
-        ~Window();
-        Window(const Window&) = delete;
-        Window& operator=(const Window&) = delete;
-        HWND get() const { return window; }
-
-    private:
-        HWND window;
-    };
-
-    ClassRegistration windowClass;
-    Window window;
+    WindowClass windowClass;
+    UniqueWindow window;
 };
 
 // Where the tray icon is added and removed: Shell_NotifyIconW unless a test
@@ -65,7 +64,5 @@ TrayNotifyFn setTrayNotify(TrayNotifyFn notify);
 DWORD trayDescriptionSize(DWORD shellMajorVersion);
 // The tip shown for the tray icon: the name, cut to fit.
 std::wstring trayTip(const std::wstring& name);
-
-LRESULT CALLBACK previewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 }  // namespace Tiravo

@@ -57,7 +57,6 @@ inline void destroyIcon(HICON i) { DestroyIcon(i); }
 inline void destroyMenu(HMENU m) { DestroyMenu(m); }
 inline void unmapView(void* view) { UnmapViewOfFile(view); }
 inline void destroyWindow(HWND w) { DestroyWindow(w); }
-inline void unregisterPowerNotify(HPOWERNOTIFY n) { UnregisterPowerSettingNotification(n); }
 
 struct FileHandleTraits {
     using Type = HANDLE;
@@ -75,7 +74,26 @@ using UniqueMenu = UniqueResource<NullIsEmpty<HMENU, destroyMenu>>;
 // A view from MapViewOfFile.
 using UniqueView = UniqueResource<NullIsEmpty<void*, unmapView>>;
 using UniqueWindow = UniqueResource<NullIsEmpty<HWND, destroyWindow>>;
-using UniquePowerNotify = UniqueResource<NullIsEmpty<HPOWERNOTIFY, unregisterPowerNotify>>;
+
+// A window class registered for the life of this object. Registration may
+// fail (ok() says); an unregistered class is not unregistered.
+class WindowClass {
+public:
+    explicit WindowClass(const WNDCLASSEXW& wc) : name_(wc.lpszClassName), instance_(wc.hInstance) {
+        registered_ = RegisterClassExW(&wc) != 0;
+    }
+    ~WindowClass() {
+        if (registered_) UnregisterClassW(name_, instance_);
+    }
+    WindowClass(const WindowClass&) = delete;
+    WindowClass& operator=(const WindowClass&) = delete;
+    bool ok() const { return registered_; }
+
+private:
+    LPCWSTR name_;
+    HINSTANCE instance_;
+    bool registered_ = false;
+};
 
 // A mutex this thread has acquired (by a successful wait); released on
 // destruction. Does not own the handle.

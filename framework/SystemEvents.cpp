@@ -1,5 +1,11 @@
 #include "SystemEvents.h"
 
+#include "Clock.h"
+
+#include <wtsapi32.h>
+
+#include <cstring>
+
 namespace Tiravo {
 
 // {6FE69556-704A-47A0-8F24-C28D936FDA47}
@@ -7,46 +13,97 @@ const GUID consoleDisplayState = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2,
 
 namespace {
 
+// Windows 8 and later; resolved at run time so the program starts on older ones.
+SystemNotifications withSuspendResume(SystemNotifications calls) {
+    HMODULE user = GetModuleHandleW(L"user32.dll");
+    calls.registerSuspendResume =
+        procAddress<decltype(calls.registerSuspendResume)>(user, "RegisterSuspendResumeNotification");
+    calls.unregisterSuspendResume =
+        procAddress<decltype(calls.unregisterSuspendResume)>(user, "UnregisterSuspendResumeNotification");
+    if (!calls.unregisterSuspendResume) calls.registerSuspendResume = nullptr;
+    return calls;
+}
+
+SystemNotifications installed = systemNotifications();
+
 LRESULT CALLBACK eventsWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    } else if (message == WM_POWERBROADCAST) {
-        if (auto* events = reinterpret_cast<SystemEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
-            return events->onPowerBroadcast(wParam, lParam);
+    } else if (message == WM_POWERBROADCAST || message == WM_WTSSESSION_CHANGE) {
+        auto* events = reinterpret_cast<SystemEvents*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (events && message == WM_POWERBROADCAST) return events->onPowerBroadcast(wParam, lParam);
+        if (events) {
+            events->onSessionChange(wParam, lParam);
+            return 0;
+        }
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-}  // namespace
-
-SystemEvents::ClassRegistration::ClassRegistration(HINSTANCE instance) : instance(instance) {
+WNDCLASSEXW eventsClass(HINSTANCE instance) {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = eventsWindowProc;
     wc.hInstance = instance;
-    wc.lpszClassName = windowClassName;
-    registered = RegisterClassExW(&wc) != 0;
+    wc.lpszClassName = SystemEvents::windowClassName;
+    return wc;
 }
 
-SystemEvents::ClassRegistration::~ClassRegistration() {
-    if (registered) UnregisterClassW(windowClassName, instance);
+}  // namespace
+
+SystemNotifications systemNotifications() {
+    return withSuspendResume({RegisterPowerSettingNotification, UnregisterPowerSettingNotification, nullptr, nullptr,
+                              WTSRegisterSessionNotification, WTSUnRegisterSessionNotification});
 }
 
-SystemEvents::SystemEvents(HINSTANCE instance) : windowClass(instance) {
+SystemNotifications setSystemNotifications(const SystemNotifications& calls) {
+    return std::exchange(installed, calls);
+}
+
+bool consoleSessionAfter(WPARAM event, bool before) {
+    switch (event) {
+    case WTS_CONSOLE_CONNECT:
+        return true;
+    case WTS_CONSOLE_DISCONNECT:
+    case WTS_REMOTE_CONNECT:
+        return false;
+    default:
+        return before;
+    }
+}
+
+bool sessionIsConsoles(DWORD ours, DWORD console, bool before) {
+    if (console == 0xFFFFFFFF) return before;
+    return ours == console;
+}
+
+SystemEvents::SystemEvents(HINSTANCE instance) : calls(installed), windowClass(eventsClass(instance)) {
+    if (ProcessIdToSessionId(GetCurrentProcessId(), &ourSession))
+        session = sessionIsConsoles(ourSession, WTSGetActiveConsoleSessionId(), true);
     if (!windowClass.ok()) return;
     // Top-level, since message-only windows hear no broadcasts; a tool window
     // never shown, so no taskbar button either.
     window.reset(CreateWindowExW(WS_EX_TOOLWINDOW, windowClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                  instance, this));
-    if (window)
-        displayNotification.reset(
-            RegisterPowerSettingNotification(window.get(), &consoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE));
+    if (!window) return;
+    displayNotification = {
+        calls.registerPowerSetting(window.get(), &consoleDisplayState, DEVICE_NOTIFY_WINDOW_HANDLE),
+        calls.unregisterPowerSetting};
+    // Where the broadcasts of suspend and resume do not reach a desktop
+    // program by themselves (Modern Standby), this asks for them.
+    if (calls.registerSuspendResume)
+        suspendResumeNotification = {calls.registerSuspendResume(window.get(), DEVICE_NOTIFY_WINDOW_HANDLE),
+                                     calls.unregisterSuspendResume};
+    if (calls.registerSession(window.get(), NOTIFY_FOR_THIS_SESSION))
+        sessionNotification = {window.get(), calls.unregisterSession};
 }
 
 SystemEvents::~SystemEvents() {
-    // The notification before the window it names, and nothing after this
+    // The notifications before the window they name, and nothing after this
     // may reach the object through the window.
+    sessionNotification.reset();
+    suspendResumeNotification.reset();
     displayNotification.reset();
     if (window) SetWindowLongPtrW(window.get(), GWLP_USERDATA, 0);
     window.reset();
@@ -59,14 +116,14 @@ LRESULT SystemEvents::onPowerBroadcast(WPARAM event, LPARAM data) {
         break;
     case PBT_APMRESUMEAUTOMATIC:
     case PBT_APMRESUMESUSPEND:
-        if (latch.resumed()) resumePending = true;
+        if (latch.resumed(event == PBT_APMRESUMEAUTOMATIC, clock().nowMs())) resumePending = true;
         break;
     case PBT_POWERSETTINGCHANGE: {
         const auto* setting = reinterpret_cast<const POWERBROADCAST_SETTING*>(data);
         if (setting && IsEqualGUID(setting->PowerSetting, consoleDisplayState) &&
             setting->DataLength >= sizeof(DWORD)) {
             DWORD state = 0;
-            memcpy(&state, setting->Data, sizeof state);
+            std::memcpy(&state, setting->Data, sizeof state);
             displays = displaysOnIn(state);
         }
         break;
@@ -75,6 +132,12 @@ LRESULT SystemEvents::onPowerBroadcast(WPARAM event, LPARAM data) {
         break;
     }
     return TRUE;
+}
+
+void SystemEvents::onSessionChange(WPARAM event, LPARAM sessionId) {
+    // Only what concerns this session.
+    if (static_cast<DWORD>(sessionId) != ourSession) return;
+    session = consoleSessionAfter(event, session);
 }
 
 }  // namespace Tiravo

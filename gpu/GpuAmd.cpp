@@ -100,28 +100,34 @@ void GpuAmd::chooseAdapter() {
         std::vector<adl::AdapterInfo> entries(static_cast<size_t>(adapterCount));
         if (adapterInfoGet(adlContext, entries.data(), adapterCount * static_cast<int>(sizeof(adl::AdapterInfo))) ==
             adl::Ok) {
-            chooseFrom(entries.data());
+            chooseFrom(entries.data(), adapterCount);
             return;
         }
     }
     adl::AdapterInfo* raw = nullptr;
     int result = adapterInfoX2Get(adlContext, &raw);
     std::unique_ptr<adl::AdapterInfo, FreeDeleter> entries(raw);
-    if (result == adl::Ok && entries) chooseFrom(entries.get());
+    if (result == adl::Ok && entries) chooseFrom(entries.get(), adapterCount);
 }
 
-void GpuAmd::chooseFrom(const adl::AdapterInfo* entries) {
+// The name of an entry; the field may fill all its bytes without a terminator.
+static std::wstring entryName(const adl::AdapterInfo& entry) {
+    return Tiravo::toWide(std::string(entry.strAdapterName, strnlen(entry.strAdapterName, adl::TextSize)));
+}
+
+void GpuAmd::chooseFrom(const adl::AdapterInfo* entries, int count) {
     // ADL2 lists logical adapters per card, and cards no longer there.
-    for (int i = 0; i < adapterCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         const adl::AdapterInfo& entry = entries[i];
         if (entry.iVendorID != adl::AmdVendorId || !entry.iPresent) continue;
         int active = 0;
         if (adapterActiveGet(adlContext, entry.iAdapterIndex, &active) != adl::Ok || !active) continue;
         int supported = 0, enabled = 0, version = 0;
         if (overdriveCaps(adlContext, entry.iAdapterIndex, &supported, &enabled, &version) != adl::Ok) continue;
-        adapterEntry = i;
         adapterIndex = entry.iAdapterIndex;
         overdriveVersion = version;
+        chosen = true;
+        chosenName = entryName(entry);
         return;
     }
 }
@@ -195,11 +201,12 @@ void GpuAmd::readVideoMemory(GpuStats& stats) {
 }
 
 std::wstring GpuAmd::getName() {
+    if (chosen) return chosenName;
+    // Adapter 0, as drivers without the choice are read: the first entry of
+    // ADL2's own array, the one element it surely has.
     adl::AdapterInfo* raw = nullptr;
     int result = adapterInfoX2Get(adlContext, &raw);
     std::unique_ptr<adl::AdapterInfo, FreeDeleter> info(raw);
     if (result != adl::Ok || !info) return L"AMD card name failed";
-    // The name field may fill all its bytes without a terminator.
-    const char* name = info.get()[adapterEntry].strAdapterName;
-    return Tiravo::toWide(std::string(name, strnlen(name, adl::TextSize)));
+    return entryName(info.get()[0]);
 }

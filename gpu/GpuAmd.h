@@ -28,7 +28,7 @@ private:
 
     void resolveOptional();
     void chooseAdapter();
-    void chooseFrom(const adl::AdapterInfo* entries);
+    void chooseFrom(const adl::AdapterInfo* entries, int count);
     bool startSharedMemory();
     void readOverdrive6(GpuStats& stats);
     void readVideoMemory(GpuStats& stats);
@@ -36,9 +36,11 @@ private:
     int32_t adapterCount = 0;
     adl::Context adlContext = nullptr;
 
-    // The chosen entry: its place in the AdapterInfo array and its index.
-    int adapterEntry = 0;
+    // The chosen entry's adapter index, and its name copied when it was
+    // chosen (ADL2's arrays need not list the adapters in the same order).
     int adapterIndex = 0;
+    bool chosen = false;
+    std::wstring chosenName;
     int overdriveVersion = 0;  // 0: none reported
     amd::SensorPath path = amd::SensorPath::Overdrive6;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
-#   tools/bench.sh [frame|page|cpu|stats|gpu|retry ...] [--preview | --refusing]
+#   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
 # page:  the frames of a scripted minute (collection cycles every 300 ms, a
@@ -16,6 +16,9 @@
 #        software there but refusing (each try goes as far as the init call);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
+# cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
+#        tests' steerable SDK stand-in: private memory, handles, GDI objects and
+#        windows before and after, beside preview windows and LCD connections alone;
 # soak:  100,000 frames of the real application on every page (fake clock, as
 #        fast as it runs); resources at frame 1,000 and at the end;
 # stats: one collection cycle of the statistics collector and the clock text;
@@ -30,7 +33,7 @@ for arg in "$@"; do
   case "$arg" in
     --preview) preview=1 ;;
     --refusing) preview=refusing ;;
-    frame|page|cpu|soak|stats|gpu|retry) benches+=("$arg") ;;
+    frame|page|cpu|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
@@ -113,6 +116,10 @@ for bench in "${benches[@]}"; do
     frame) use_lcd; wine "$PENDRAVINE_BUILD/bin/frame_bench.exe" ;;
     page) use_lcd; wine "$PENDRAVINE_BUILD/bin/page_bench.exe" ;;
     cpu) cpu_share ;;
+    cycles)
+      wine reg add "$pendravine_lcd_key" /ve /d "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/LcdControlled.dll")" /f >/dev/null
+      (cd "$PENDRAVINE_BUILD/bin" && wine ./cycle_bench.exe ${PENDRAVINE_CYCLES:-900})
+      use_lcd ;;
     soak) use_lcd; wine "$PENDRAVINE_BUILD/bin/soak_bench.exe" ${PENDRAVINE_SOAK_FRAMES:-100000} ;;
     stats) wine "$PENDRAVINE_BUILD/bin/stats_bench.exe" ;;
     gpu) wine "$PENDRAVINE_BUILD/bin/gpu_bench.exe" ;;

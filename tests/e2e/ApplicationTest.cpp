@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <wtsapi32.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -328,14 +330,7 @@ namespace {
 bool sendDisplayState(DWORD pid, HWND window, DWORD state) {
     Tiravo::UniqueHandle process(OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid));
     if (!process) return false;
-    struct {
-        POWERBROADCAST_SETTING setting;
-        DWORD rest;
-    } message{};
-    // {6FE69556-704A-47A0-8F24-C28D936FDA47}, the console display state.
-    message.setting.PowerSetting = {0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
-    message.setting.DataLength = sizeof(DWORD);
-    std::memcpy(message.setting.Data, &state, sizeof state);
+    testsupport::PowerSettingRecord message = testsupport::displayStateRecord(state);
     void* remote = VirtualAllocEx(process.get(), nullptr, sizeof message, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!remote) return false;
     bool sent = WriteProcessMemory(process.get(), remote, &message, sizeof message, nullptr) &&
@@ -414,7 +409,9 @@ TEST_F(Applet, FollowsTheKeyboardSoftwareThroughARestart) {
     for (auto& c : calls("setBackground"))
         if (c.rest.ends_with("lost")) ++refused;
     EXPECT_LE(refused, 3u);
-    EXPECT_EQ(calls("update").size() - (refused ? refused : 0), 10u + 20 + exitFrames - 1);
+    // An update for each frame on a connection: the 10 before the loss, those
+    // whose pictures were refused, then 20 and the way out on the new one.
+    EXPECT_EQ(calls("update").size(), 10u + refused + 20 + exitFrames - 1);
     auto frame = testsupport::readFile(dir + L"\\frame-000015.bgra");
     ASSERT_TRUE(frame);
     Capture statistics{*frame};
@@ -500,7 +497,10 @@ TEST_F(Applet, WithTheDisplaysOffTheLcdIsBlackAndNothingIsRead) {
     ASSERT_TRUE(sendDisplayState(applet.id(), events, 1));
     Sleep(200);
     EXPECT_GT(loadReads, readsWhenOff) << "fresh figures at once";
-    Sleep(300);
+    Sleep(800);
+    // Then every 300 ms as always: the cycles owed for the dark time are not
+    // made up (they would come a frame apart).
+    EXPECT_LE(loadReads - readsWhenOff, 5) << "reads in the first second";
     auto [back, backAt] = lastPicture();
     EXPECT_GT(backAt, onAt);
     Capture statistics{back};
@@ -522,4 +522,73 @@ TEST_F(PreviewApplet, AddsItsTrayIconAgainWhenTheTaskbarIsNew) {
     EXPECT_TRUE(trayIconShown(window));
     PostMessageW(window, WM_COMMAND, 32771, 0);  // Exit
     EXPECT_EQ(applet.wait(20000), std::optional<DWORD>(0));
+}
+
+namespace {
+
+// What Windows does: a message to every top-level window of the desktop.
+// Every application object of the prefix hears it, so the test needs the
+// prefix's applets to itself (the LCD lock).
+bool broadcastToAll(UINT message, WPARAM wParam, LPARAM lParam) {
+    return PostMessageW(HWND_BROADCAST, message, wParam, lParam) != FALSE;
+}
+
+}  // namespace
+
+TEST_F(Applet, BroadcastsOfTheSessionAndOfAResumeWithoutItsSuspendAreFollowed) {
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(100000));
+    ChildProcess applet(program(), L"");
+    ASSERT_TRUE(waitForInit(20000));
+    ASSERT_NE(testsupport::waitForWindowOfClass(applet.id(), L"TiravoEvents", 20000), nullptr);
+    DWORD session = 0;
+    ASSERT_TRUE(ProcessIdToSessionId(applet.id(), &session));
+    Sleep(1000);
+
+    auto picture = [&](const EmulatorCall& call) {
+        int number = std::atoi(call.rest.c_str() + 6);  // frame=N -> 1
+        wchar_t name[32];
+        swprintf(name, 32, L"\\frame-%06d.bgra", number);
+        auto bytes = testsupport::readFile(dir + name);
+        return bytes ? *bytes : std::string();
+    };
+    auto black = [](const std::string& bytes) {
+        if (bytes.size() != 307200) return false;
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            if (bytes.compare(i, 3, std::string(3, '\0')) != 0) return false;
+        return true;
+    };
+
+    // Another user takes the console: this session rests, its LCD black.
+    ASSERT_TRUE(broadcastToAll(WM_WTSSESSION_CHANGE, WTS_CONSOLE_DISCONNECT, session));
+    Sleep(1000);
+    auto pictures = calls("setBackground");
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_TRUE(black(picture(pictures.back()))) << "black while the session is away";
+
+    // Back at the console: the page again.
+    double backAt = testsupport::preciseSystemTimeMs();
+    ASSERT_TRUE(broadcastToAll(WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, session));
+    Sleep(1000);
+    pictures = calls("setBackground");
+    ASSERT_GT(pictures.back().timeMs, backAt);
+    Capture page{picture(pictures.back())};
+    ASSERT_EQ(page.bytes.size(), 307200u);
+    EXPECT_TRUE(page.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10)) << "the page with its clock";
+
+    // Two resumes, the suspend before the second unheard: each takes the LCD anew.
+    EXPECT_EQ(calls("init").size(), 1u);
+    ASSERT_TRUE(broadcastToAll(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
+    Sleep(1000);
+    ASSERT_EQ(calls("init").size(), 2u);
+    Sleep(5000);  // more than the same resume heard twice could be apart
+    ASSERT_TRUE(broadcastToAll(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
+    Sleep(1000);
+    auto inits = calls("init");
+    ASSERT_EQ(inits.size(), 3u);
+    EXPECT_TRUE(inits[2].rest.ends_with("-> 1"));
+    EXPECT_EQ(calls("shutdown").size(), 2u);
+    EXPECT_GT(calls("setBackground").back().timeMs, inits[2].timeMs) << "pictures on the new connection";
+    applet.kill();
 }

@@ -1,5 +1,6 @@
 #include "App.h"
 #include "Canvas.h"
+#include "Connection.h"
 #include "FakeClock.h"
 #include "FakeShell.h"
 #include "Page.h"
@@ -471,8 +472,10 @@ TEST_F(LcdApp, MessagesAreTakenFourTimesASecond) {
         waited += 66;
         ASSERT_TRUE(app.runFrame());
     }
+    // A broadcast waits a quarter of a second at most, and the queue is not
+    // looked at every frame.
     EXPECT_GE(waited, 200);
-    EXPECT_LE(waited, Tiravo::App::lcdPumpIntervalMs + 66);
+    EXPECT_LE(waited, 250 + 66);
 }
 
 TEST_F(LcdApp, EveryButtonHeldForAThousandFrames) {
@@ -639,7 +642,7 @@ TEST_F(LateLcdApp, TheTrayInTheFrameOfASuccessfulTry) {
             ASSERT_FALSE(app.isLcdMode());
             app.setMainPage(new ProbePage(L"a", &app, journal));
             refuse.reset();
-            clock.advance(Tiravo::App::lcdRetryMs);
+            clock.advance(Tiravo::PreviewOutput::tryIntervalMs);
             PostMessageW(app.getWindow(), c.message, c.command, 0);
             EXPECT_EQ(app.runFrame(), c.goesOn);
             EXPECT_EQ(app.isLcdMode(), c.goesOn);
@@ -667,7 +670,7 @@ TEST_F(LateLcdApp, NeverInsideAModalLoop) {
     app.onCommand = [&](int32_t) {
         // The LCD becomes ready, and a try falls due, while the box is open.
         refuse.reset();
-        clock.advance(3 * Tiravo::App::lcdRetryMs);
+        clock.advance(3 * Tiravo::PreviewOutput::tryIntervalMs);
         testsupport::BoxWatcher watcher(L"Modal");
         MessageBoxW(window, L"open", L"Modal", MB_OK);
         ASSERT_TRUE(watcher.result());
@@ -722,9 +725,9 @@ TEST_F(LateLcdApp, ARegistrationThatStaysWrongCostsNothingOverThousandsOfTries) 
                           static_cast<int64_t>(after.handles) - static_cast<int64_t>(before.handles),
                           static_cast<int64_t>(moduleCount()) - static_cast<int64_t>(modulesBefore)};
         };
-        frames(Tiravo::App::lcdRetryMs);  // warm-up, with tries
+        frames(Tiravo::PreviewOutput::tryIntervalMs);  // warm-up, with tries
         Growth still = frames(0);        // the same frames without a try
-        Growth tried = frames(Tiravo::App::lcdRetryMs);
+        Growth tried = frames(Tiravo::PreviewOutput::tryIntervalMs);
         EXPECT_FALSE(app.isLcdMode());
         EXPECT_EQ(tried.handles, 0);
         EXPECT_EQ(tried.modules, 0);

@@ -95,7 +95,7 @@ TEST_F(EmulatedLcd, ASecondPollInTheSameFrameSeesTheButtonHeldOnly) {
 TEST_F(EmulatedLcd, OpensTheColourLcdAsPendravine) {
     Tiravo::LcdDevice device;
     ASSERT_TRUE(device.init());
-    EXPECT_TRUE(device.isConnected());
+    EXPECT_TRUE(device.isOpen());
     device.shutdown();
     auto calls = lcd.calls();
     ASSERT_FALSE(calls.empty());
@@ -141,7 +141,7 @@ TEST_F(EmulatedLcd, AnOpenLcdIsClosedOnceWhateverEndsTheDevice) {
         Tiravo::LcdDevice device;
         ASSERT_TRUE(device.init());
         device.shutdown();
-        EXPECT_FALSE(device.isConnected());
+        EXPECT_FALSE(device.isOpen());
         device.shutdown();
     }
     EXPECT_EQ(lcd.calls("shutdown").size(), 2u);
@@ -213,7 +213,10 @@ TEST(LcdDeviceDiscovery, MissingEntryPointsOtherThanInitDoNothing) {
     ASSERT_TRUE(device.init());
     device.poll();
     EXPECT_EQ(flags(*device.buttons()), "");
-    device.setBackground(std::make_unique<BYTE[]>(307200));
+    // A library that cannot tell is taken at its word: the LCD is there and
+    // takes the pictures.
+    EXPECT_TRUE(device.sdkReportsConnected());
+    EXPECT_TRUE(device.setBackground(std::make_unique<BYTE[]>(307200)));
     device.update();
     device.shutdown();
 }

@@ -1,6 +1,8 @@
 // The LCD that goes and comes back: the decisions, and the application object
 // over an SDK stand-in that the test steers.
 #include "App.h"
+#include "Canvas.h"
+#include "Connection.h"
 #include "FakeClock.h"
 #include "FakeShell.h"
 #include "LcdLink.h"
@@ -11,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <wtsapi32.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,47 +38,137 @@ TEST(LinkWatch, AsksTwiceASecondAndNotInBetween) {
 
 TEST(LinkWatch, ThreeRefusedPicturesInARowAreALoss) {
     struct Case {
-        const char* answers;  // '1' accepted, '0' refused
+        const char* answers;  // '1' accepted, '0' refused, 's' a new connection
         int lossAt;           // 1-based picture that completes the loss, 0: none
     };
     const Case cases[] = {
         {"0", 0}, {"00", 0}, {"000", 3}, {"0010010", 0}, {"1000", 4}, {"00100100", 0}, {"110001", 5},
+        // A new connection owes nothing to the one before.
+        {"00s0", 0}, {"00s00", 0}, {"0s000", 4},
     };
     for (const Case& c : cases) {
         Tiravo::LinkWatch watch;
         watch.start(0);
-        int lossAt = 0;
-        for (int i = 0; c.answers[i] && !lossAt; ++i)
-            if (watch.pictureAnswered(c.answers[i] == '1')) lossAt = i + 1;
+        int lossAt = 0, picture = 0;
+        for (const char* a = c.answers; *a && !lossAt; ++a) {
+            if (*a == 's') {
+                watch.start(0);
+                continue;
+            }
+            ++picture;
+            if (watch.pictureAnswered(*a == '1')) lossAt = picture;
+        }
         EXPECT_EQ(lossAt, c.lossAt) << c.answers;
     }
 }
 
-TEST(ResumeLatch, OneRetakePerResume) {
+TEST(ResumeLatch, OneRetakePerResumeWhetherOrNotTheSuspendWasHeard) {
     struct Case {
-        const char* events;  // 'S' suspend, 'A' automatic resume, 'U' resume by the user
+        // 'S' suspend, 'A' automatic resume, 'U' resume by the user, each
+        // with the seconds since the event before it (none: at once).
+        const char* events;
         int retakes;
     };
     const Case cases[] = {
-        {"A", 1}, {"AU", 1}, {"U", 1}, {"SAU", 1}, {"SAUSAU", 2}, {"SUA", 1}, {"AUSU", 2}, {"AAA", 1},
+        {"A", 1}, {"AU", 1}, {"U", 1}, {"SAU", 1}, {"SAUSAU", 2}, {"SUA", 1}, {"AUSU", 2},
+        // Heard twice (the broadcast and the registration).
+        {"AAA", 1}, {"SAASUU", 2},
+        // The user comes back minutes after the automatic resume: the same one.
+        {"A U300", 1}, {"SA U1800", 1},
+        // The suspend was missed: every resume still counts once.
+        {"A U60 A3600 U60", 2}, {"A A3600 A3600", 3}, {"U U3600", 2},
+        // An echo is one heard within seconds; a suspend heard ends it.
+        {"A A6", 2}, {"A A4", 1}, {"AS A1", 2},
     };
     for (const Case& c : cases) {
         Tiravo::ResumeLatch latch;
         int retakes = 0;
-        for (const char* e = c.events; *e; ++e) {
-            if (*e == 'S')
+        int64_t now = 1'000'000;
+        for (const char* e = c.events; *e;) {
+            char event = *e++;
+            if (event == ' ') continue;
+            int64_t seconds = 0;
+            while (*e >= '0' && *e <= '9') seconds = seconds * 10 + (*e++ - '0');
+            now += seconds * 1000;
+            if (event == 'S')
                 latch.suspending();
-            else if (latch.resumed())
+            else if (latch.resumed(event == 'A', now))
                 ++retakes;
         }
         EXPECT_EQ(retakes, c.retakes) << c.events;
     }
 }
 
-TEST(DisplayState, OnlyOffIsOff) {
-    EXPECT_FALSE(Tiravo::displaysOnIn(0));
-    EXPECT_TRUE(Tiravo::displaysOnIn(1));
-    EXPECT_TRUE(Tiravo::displaysOnIn(2)) << "dimmed";
+TEST(DisplaysOff, ReportsEachEdgeOnceAndWhetherTheDarkWasLong) {
+    using Edge = Tiravo::DisplaysOff::Edge;
+    struct Step {
+        int64_t atMs;
+        bool off;
+        Edge edge;
+        bool long_;  // endedLong after a CameBack
+    };
+    const Step steps[] = {
+        {0, false, Edge::None, false},       {10, true, Edge::WentOff, false}, {20, true, Edge::None, false},
+        {59'999, false, Edge::CameBack, false}, {60'000, false, Edge::None, false},
+        {70'000, true, Edge::WentOff, false}, {130'000, false, Edge::CameBack, true},
+        // A clock that went back counts as long, as every interval here does.
+        {140'000, true, Edge::WentOff, false}, {100'000, false, Edge::CameBack, true},
+    };
+    Tiravo::DisplaysOff off;
+    for (const Step& step : steps) {
+        EXPECT_EQ(off.follow(step.off, step.atMs), step.edge) << step.atMs;
+        EXPECT_EQ(off.isOff(), step.off) << step.atMs;
+        if (step.edge == Edge::CameBack) {
+            EXPECT_EQ(off.endedLong(), step.long_) << step.atMs;
+        }
+    }
+}
+
+TEST(SessionState, TheConsolesSessionRunsAndAnotherRests) {
+    struct Case {
+        WPARAM event;
+        bool before, after;
+    };
+    const Case cases[] = {
+        {WTS_CONSOLE_CONNECT, false, true},  {WTS_CONSOLE_DISCONNECT, true, false},
+        {WTS_REMOTE_CONNECT, true, false},   {WTS_REMOTE_DISCONNECT, false, false},
+        {WTS_SESSION_LOCK, true, true},      {WTS_SESSION_UNLOCK, false, false},
+        {WTS_SESSION_LOGON, true, true},     {WTS_CONSOLE_CONNECT, true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Tiravo::consoleSessionAfter(c.event, c.before), c.after) << c.event;
+
+    // At start: the console's answer, unless no session is at the console.
+    EXPECT_TRUE(Tiravo::sessionIsConsoles(1, 1, false));
+    EXPECT_FALSE(Tiravo::sessionIsConsoles(1, 2, true));
+    EXPECT_TRUE(Tiravo::sessionIsConsoles(1, 0xFFFFFFFF, true));
+    EXPECT_FALSE(Tiravo::sessionIsConsoles(1, 0xFFFFFFFF, false));
+}
+
+TEST(DisplayState, OnlyARecordOfTheConsoleDisplayStateTurnsTheDisplays) {
+    struct Case {
+        const char* what;
+        testsupport::PowerSettingRecord record;
+        bool on;
+    };
+    // {02731015-4510-4526-99E6-E5A17EBD1AEA}, the monitor power setting: another one.
+    constexpr GUID monitorPower = {0x02731015, 0x4510, 0x4526, {0x99, 0xe6, 0xe5, 0xa1, 0x7e, 0xbd, 0x1a, 0xea}};
+    const Case cases[] = {
+        {"off", testsupport::displayStateRecord(0), false},
+        {"on", testsupport::displayStateRecord(1), true},
+        {"dimmed counts as on", testsupport::displayStateRecord(2), true},
+        {"another setting", testsupport::displayStateRecord(0, monitorPower), true},
+        {"a record too short for its state", testsupport::displayStateRecord(0, testsupport::consoleDisplayStateGuid, 2),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tiravo::SystemEvents events(GetModuleHandleW(nullptr));
+        ASSERT_NE(events.handle(), nullptr);
+        SendMessageW(events.handle(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,
+                     reinterpret_cast<LPARAM>(&c.record.setting));
+        EXPECT_EQ(events.displaysOn(), c.on);
+        EXPECT_EQ(events.rest(), !c.on);
+    }
 }
 
 // What the stand-in counted.
@@ -91,11 +186,12 @@ public:
         setFn = Tiravo::procAddress<SetFn>(module.get(), "StandinSet");
         readFn = Tiravo::procAddress<ReadFn>(module.get(), "StandinRead");
         resetFn = Tiravo::procAddress<ResetFn>(module.get(), "StandinReset");
+        pictureFn = Tiravo::procAddress<PictureFn>(module.get(), "StandinLastPicture");
         if (resetFn) resetFn();
     }
     // Everything as at the start: accepting, connected, nothing counted.
     void reset() { resetFn(); }
-    bool ok() const { return setFn && readFn && resetFn; }
+    bool ok() const { return setFn && readFn && resetFn && pictureFn; }
     // What init answers, whether the LCD is there, how many pictures to refuse
     // next, and the button code held down (0: none).
     void set(bool accepts, bool connected, int refuseNext = 0, int held = 0) { setFn(accepts, connected, refuseNext, held); }
@@ -104,8 +200,14 @@ public:
         readFn(&c);
         return c;
     }
+    // The last picture the LCD was handed.
+    std::vector<BYTE> lastPicture() const {
+        const BYTE* p = pictureFn();
+        return std::vector<BYTE>(p, p + Tiravo::LcdPixelBytes);
+    }
 
 private:
+    using PictureFn = const BYTE*(__cdecl*)();
     using SetFn = void(__cdecl*)(bool, bool, int, int);
     using ReadFn = void(__cdecl*)(StandinCounts*);
     using ResetFn = void(__cdecl*)();
@@ -115,6 +217,7 @@ private:
     SetFn setFn = nullptr;
     ReadFn readFn = nullptr;
     ResetFn resetFn = nullptr;
+    PictureFn pictureFn = nullptr;
 };
 
 class WatchingApp : public Tiravo::App {
@@ -142,7 +245,78 @@ public:
     std::vector<Tiravo::ButtonState> seen;
 };
 
+// One opaque colour, painted once: it counts its changes, so the frame loop
+// keeps the picture while it stands.
+class StillColourPage : public Tiravo::Page {
+public:
+    StillColourPage(std::wstring name, Tiravo::App* app, Gdiplus::Color colour)
+        : Page(std::move(name), app), colour(colour) {
+        countChanges();
+    }
+    void loadResources(Tiravo::Canvas*) override {}
+    bool update(bool, const Tiravo::ButtonState*) override { return true; }
+    void draw(Tiravo::Canvas*, const Tiravo::ButtonState*) override {
+        if (painted) return;
+        graphics->Clear(colour);
+        surfaceChanged();
+        painted = true;
+    }
+
+private:
+    Gdiplus::Color colour;
+    bool painted = false;
+};
+
 constexpr int okCode = 0x0400;
+
+// The system's notifications as a test sees them: what the events window
+// asked for and gave back, and Windows' answer at registration, which tells
+// the present display state at once.
+struct AskedOfWindows {
+    HWND window = nullptr;
+    GUID setting{};
+    DWORD flags = 0;
+    bool given = false;  // unregistered since
+};
+
+struct FakeNotifications {
+    using Asked = AskedOfWindows;
+    static inline Asked power, suspendResume, sessions;
+    static inline DWORD stateAtRegistration = 1;
+    static inline HPOWERNOTIFY powerHandle = reinterpret_cast<HPOWERNOTIFY>(0x5100);
+    static inline HPOWERNOTIFY suspendHandle = reinterpret_cast<HPOWERNOTIFY>(0x5200);
+
+    FakeNotifications() : previous(Tiravo::setSystemNotifications(calls())) {
+        power = suspendResume = sessions = {};
+        stateAtRegistration = 1;
+    }
+    ~FakeNotifications() { Tiravo::setSystemNotifications(previous); }
+
+private:
+    static Tiravo::SystemNotifications calls() {
+        return {
+            [](HANDLE recipient, LPCGUID setting, DWORD flags) -> HPOWERNOTIFY {
+                power = {static_cast<HWND>(recipient), *setting, flags, false};
+                testsupport::PowerSettingRecord record = testsupport::displayStateRecord(stateAtRegistration);
+                SendMessageW(static_cast<HWND>(recipient), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,
+                             reinterpret_cast<LPARAM>(&record.setting));
+                return powerHandle;
+            },
+            [](HPOWERNOTIFY handle) -> BOOL { return power.given = handle == powerHandle; },
+            [](HANDLE recipient, DWORD flags) -> HPOWERNOTIFY {
+                suspendResume = {static_cast<HWND>(recipient), {}, flags, false};
+                return suspendHandle;
+            },
+            [](HPOWERNOTIFY handle) -> BOOL { return suspendResume.given = handle == suspendHandle; },
+            [](HWND window, DWORD flags) -> BOOL {
+                sessions = {window, {}, flags, false};
+                return TRUE;
+            },
+            [](HWND window) -> BOOL { return sessions.given = window == sessions.window; },
+        };
+    }
+    Tiravo::SystemNotifications previous;
+};
 
 class ComingAndGoingLcd : public testing::Test {
 protected:
@@ -180,21 +354,16 @@ protected:
         SendMessageW(app->getEventsWindow(), WM_POWERBROADCAST, event, data);
     }
     void displays(DWORD state) {
-        struct {
-            POWERBROADCAST_SETTING setting;
-            DWORD rest;
-        } message{};
-        message.setting.PowerSetting = Tiravo::consoleDisplayState;
-        message.setting.DataLength = sizeof(DWORD);
-        memcpy(message.setting.Data, &state, sizeof state);
-        broadcast(PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&message.setting));
+        testsupport::PowerSettingRecord record = testsupport::displayStateRecord(state);
+        broadcast(PBT_POWERSETTINGCHANGE, reinterpret_cast<LPARAM>(&record.setting));
     }
-    static bool pressedOrHeld(const Tiravo::ButtonState& s) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(&s);
-        for (size_t i = 0; i < sizeof s; ++i)
-            if (bytes[i]) return true;
-        return false;
+    // WM_WTSSESSION_CHANGE about this process's session (or another's).
+    void session(WPARAM event, int otherSession = 0) {
+        DWORD id = 0;
+        ProcessIdToSessionId(GetCurrentProcessId(), &id);
+        SendMessageW(app->getEventsWindow(), WM_WTSSESSION_CHANGE, event, id + otherSession);
     }
+    static bool pressedOrHeld(const Tiravo::ButtonState& s) { return s.any(); }
 
     FakeShell shell;
     FakeClock clock;
@@ -245,7 +414,10 @@ TEST_F(ComingAndGoingLcd, ALossIsNoticedWithinASecondAndTheLcdIsTakenAtTheNextTr
         int64_t back = framesUntil(true, 5000);
         FakeShell::onCall = nullptr;
         EXPECT_EQ(picturesAtIconRemoval, picturesBefore + 1);
-        EXPECT_LE(noticed + 5 * 66 + back, noticed + Tiravo::App::lcdRetryMs + 66);
+        // Tries every 2 s, counted from the loss: the first comes 2 s after it.
+        int64_t sinceLoss = 5 * 66 + back;
+        EXPECT_GE(sinceLoss, 2000 - 66);
+        EXPECT_LE(sinceLoss, 2000 + 66);
         ASSERT_TRUE(app->isLcdMode());
         EXPECT_FALSE(IsWindow(window));
         EXPECT_TRUE(shell.shown.empty());
@@ -254,6 +426,172 @@ TEST_F(ComingAndGoingLcd, ALossIsNoticedWithinASecondAndTheLcdIsTakenAtTheNextTr
         EXPECT_EQ(other->seen.back().ok, 0) << "held through the loss: no new press";
         EXPECT_EQ(other->seen.back().okHeld, 1);
     }
+}
+
+TEST_F(ComingAndGoingLcd, AfterARetakeTheLcdShowsTheCanvasNotThePictureFromBeforeTheLoss) {
+    app.reset();
+    lcd.reset();
+    app = std::make_unique<WatchingApp>();
+    ASSERT_TRUE(app->isLcdMode());
+    auto* white = new StillColourPage(L"white", app.get(), Gdiplus::Color(255, 255, 255, 255));
+    auto* red = new StillColourPage(L"red", app.get(), Gdiplus::Color(255, 255, 0, 0));
+    app->setMainPage(white);
+    app->addPage(red, false);
+    for (int i = 0; i < 3; ++i) frame();
+
+    // A slide begun on the LCD, the LCD lost during it (three refused
+    // pictures), the slide ended in preview mode.
+    app->switchPage(red, Tiravo::SlideFromBottom);
+    lcd.set(true, true, 1000000);
+    framesUntil(false, 1000);
+    ASSERT_FALSE(app->isLcdMode());
+    ASSERT_TRUE(app->isTransitioning()) << "lost during the slide";
+    for (int i = 0; i < 12; ++i) frame();
+    ASSERT_FALSE(app->isTransitioning());
+
+    lcd.set(true, true);
+    framesUntil(true, 5000);
+    ASSERT_TRUE(app->isLcdMode());
+    for (int i = 0; i < 3; ++i) frame();
+    std::vector<BYTE> canvas(Tiravo::LcdPixelBytes);
+    app->getCanvas()->exportTo(canvas.data());
+    std::vector<BYTE> shown = lcd.lastPicture();
+    size_t differing = 0;
+    for (size_t i = 0; i < canvas.size(); i += 4)
+        if (std::memcmp(&canvas[i], &shown[i], 3) != 0) ++differing;
+    EXPECT_EQ(differing, 0u) << "pixels of the LCD that are not the canvas's";
+    EXPECT_EQ(shown[2], 255) << "red";
+    EXPECT_EQ(shown[1], 0);
+}
+
+TEST_F(ComingAndGoingLcd, AfterALossTheLcdIsTriedTwoSecondsLaterNotAtOnce) {
+    // The software refuses three pictures and is ready again at once.
+    lcd.set(true, true, 3);
+    framesUntil(false, 1000);
+    ASSERT_FALSE(app->isLcdMode());
+    int64_t back = framesUntil(true, 5000);
+    EXPECT_GE(back, 2000 - 66) << "the loss counts as a try";
+    EXPECT_LE(back, 2000 + 66);
+    EXPECT_EQ(lcd.counts().inits, 2) << "no try in between";
+}
+
+TEST_F(ComingAndGoingLcd, ANewConnectionOwesNothingToTheOneBefore) {
+    // A connection is first asked about half a second after it was made.
+    for (int i = 0; i < 7; ++i) frame();  // 0 to 396 ms
+    EXPECT_EQ(lcd.counts().connectedChecks, 0);
+    for (int i = 0; i < 2; ++i) frame();  // 462 to 528 ms
+    EXPECT_EQ(lcd.counts().connectedChecks, 1);
+
+    // Two refusals, then a resume takes the LCD anew: one more refusal on
+    // the new connection is no loss, and it too is first asked 500 ms on.
+    lcd.set(true, true, 2);
+    frame();
+    frame();
+    broadcast(PBT_APMRESUMEAUTOMATIC);
+    LONG checksBefore = lcd.counts().connectedChecks;
+    lcd.set(true, true, 1);
+    frame();
+    ASSERT_EQ(lcd.counts().inits, 2);
+    for (int i = 0; i < 6; ++i) frame();
+    EXPECT_TRUE(app->isLcdMode());
+    EXPECT_EQ(lcd.counts().connectedChecks, checksBefore);
+}
+
+TEST_F(ComingAndGoingLcd, AResumeCountsWithoutTheSuspendAndTheSameResumeHeardTwiceCountsOnce) {
+    frame();
+    // Heard by the broadcast and by the registration.
+    broadcast(PBT_APMRESUMEAUTOMATIC);
+    broadcast(PBT_APMRESUMEAUTOMATIC);
+    frame();
+    EXPECT_EQ(lcd.counts().inits, 2);
+    // The user comes back two minutes later: the same resume.
+    clock.advance(120'000);
+    broadcast(PBT_APMRESUMESUSPEND);
+    frame();
+    EXPECT_EQ(lcd.counts().inits, 2);
+    // An hour on, the PC slept again, but its suspend went unheard.
+    clock.advance(3'600'000);
+    broadcast(PBT_APMRESUMEAUTOMATIC);
+    frame();
+    EXPECT_EQ(lcd.counts().shutdowns, 2);
+    EXPECT_EQ(lcd.counts().inits, 3);
+    EXPECT_TRUE(app->isLcdMode());
+}
+
+TEST_F(ComingAndGoingLcd, DisplaysBackAfterALongDarkPeriodTakeTheLcdAnew) {
+    struct Case {
+        int64_t darkMs;
+        int retakes;
+    };
+    // Modern Standby may tell no resume at all: a minute dark may have been a sleep.
+    for (const Case& c : {Case{10'000, 0}, Case{59'000, 0}, Case{61'000, 1}, Case{3'600'000, 1}}) {
+        SCOPED_TRACE(c.darkMs);
+        start();
+        frame();
+        displays(0);
+        frame();
+        clock.advance(c.darkMs);
+        frame();
+        displays(1);
+        frame();
+        EXPECT_FALSE(app->isDark());
+        EXPECT_EQ(lcd.counts().inits, 1 + c.retakes);
+        EXPECT_EQ(lcd.counts().shutdowns, c.retakes);
+        EXPECT_TRUE(app->isLcdMode());
+        EXPECT_EQ(app->displaysBack, 1);
+        EXPECT_EQ(lcd.counts().lastPixel[0], 255) << "the page, not black";
+    }
+}
+
+TEST_F(ComingAndGoingLcd, ASessionSwitchedAwayFromRestsAsTheDarkOneDoes) {
+    frame();
+    session(WTS_CONSOLE_DISCONNECT, 1);  // about another session
+    frame();
+    EXPECT_FALSE(app->isDark());
+
+    session(WTS_CONSOLE_DISCONNECT);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_TRUE(app->isDark());
+    EXPECT_EQ(main->updates, 2) << "no page ran, so nothing was collected";
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lcd.counts().lastPixel[i], 0) << "black";
+    // The displays coming and going meanwhile change nothing.
+    displays(0);
+    frame();
+    displays(1);
+    frame();
+    EXPECT_TRUE(app->isDark());
+    EXPECT_EQ(app->displaysBack, 0);
+
+    session(WTS_CONSOLE_CONNECT);
+    frame();
+    EXPECT_FALSE(app->isDark());
+    EXPECT_EQ(main->updates, 3);
+    EXPECT_EQ(app->displaysBack, 1);
+    EXPECT_EQ(lcd.counts().lastPixel[0], 255);
+}
+
+TEST_F(ComingAndGoingLcd, StartedWithTheDisplaysOffItIsDarkFromTheFirstFrame) {
+    FakeNotifications notifications;
+    FakeNotifications::stateAtRegistration = 0;
+    start();
+    HWND events = app->getEventsWindow();
+    frame();
+    EXPECT_TRUE(app->isDark());
+    EXPECT_EQ(main->updates, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(lcd.counts().lastPixel[i], 0) << "black";
+
+    // What the events window asked Windows for.
+    EXPECT_EQ(FakeNotifications::power.window, events);
+    EXPECT_TRUE(IsEqualGUID(FakeNotifications::power.setting, testsupport::consoleDisplayStateGuid));
+    EXPECT_EQ(FakeNotifications::power.flags, static_cast<DWORD>(DEVICE_NOTIFY_WINDOW_HANDLE));
+    EXPECT_EQ(FakeNotifications::suspendResume.window, events);
+    EXPECT_EQ(FakeNotifications::suspendResume.flags, static_cast<DWORD>(DEVICE_NOTIFY_WINDOW_HANDLE));
+    EXPECT_EQ(FakeNotifications::sessions.window, events);
+    EXPECT_EQ(FakeNotifications::sessions.flags, static_cast<DWORD>(NOTIFY_FOR_THIS_SESSION));
+    app.reset();
+    EXPECT_TRUE(FakeNotifications::power.given);
+    EXPECT_TRUE(FakeNotifications::suspendResume.given);
+    EXPECT_TRUE(FakeNotifications::sessions.given);
 }
 
 TEST_F(ComingAndGoingLcd, OneOrTwoRefusedPicturesAreNoLoss) {
@@ -303,7 +641,7 @@ TEST_F(ComingAndGoingLcd, AResumeTakesTheLcdAnewOncePerResume) {
     EXPECT_FALSE(app->isLcdMode());
     EXPECT_EQ(shell.shown.size(), 1u);
     lcd.set(true, true);
-    framesUntil(true, Tiravo::App::lcdRetryMs + 66);
+    framesUntil(true, Tiravo::PreviewOutput::tryIntervalMs + 66);
     EXPECT_TRUE(app->isLcdMode());
 }
 
@@ -347,4 +685,21 @@ TEST_F(ComingAndGoingLcd, ADarkSlideWaitsAtTheUsualPace) {
     ASSERT_FALSE(clock.sleeps.empty());
     for (int64_t sleep : clock.sleeps) EXPECT_EQ(sleep, 66);
     EXPECT_TRUE(app->isTransitioning()) << "the slide goes on when the displays do";
+}
+
+TEST(LcdWithoutTheConnectionQuery, StaysOnTheLcdForAsLongAsItTakesThePictures) {
+    testsupport::LcdRegistration registration;
+    registration.useLibrary(testsupport::binFile(L"LcdInitOnly.dll"));
+    FakeShell shell;
+    FakeClock clock;
+    WatchingApp app;
+    ASSERT_TRUE(app.isLcdMode());
+    app.setMainPage(new WhitePage(L"main", &app));
+    for (int i = 0; i < 60; ++i) {  // 4 s
+        ASSERT_TRUE(app.runFrame());
+        clock.advance(66);
+    }
+    EXPECT_TRUE(app.isLcdMode());
+    EXPECT_EQ(app.getWindow(), nullptr);
+    EXPECT_TRUE(shell.shown.empty()) << "no tray icon";
 }

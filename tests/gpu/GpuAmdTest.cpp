@@ -182,9 +182,15 @@ constexpr GpuStats memoryOnly{0, 0, 25, 0, false, false, true, false};
 constexpr AdlFunction noRead = AdlFunctionCount;
 constexpr AdlFunction sensorReads[] = {AdlCurrentStatusGet, AdlQueryPMLog, AdlShareMemoryRead};
 
+// ADL2's adapter index of the entry at place `at` of AdapterInfo_Get's list:
+// never the place itself, so a reader that mixes them up reads nothing.
+constexpr int firstIndex = 10;
+constexpr int indexAt(int at) { return firstIndex + at; }
+
 class AmdCards : public GpuStandIns {
 protected:
-    // A fresh stand-in of this build playing `entries` adapters with the card at `at`.
+    // A fresh stand-in of this build playing `entries` adapters with the card
+    // at `at`; ADL2's own X2 array lists them in the other order.
     void play(const wchar_t* library, int entries, int at, int version, int shareMemory = 1) {
         ASSERT_TRUE(host.removeAll());
         installAmd(library);
@@ -192,6 +198,9 @@ protected:
         adl() = {};
         playAmd(adl(), figures);
         playAdapters(adl(), entries, at, version);
+        adl().indexOffset = firstIndex;
+        adl().x2Reversed = 1;
+        adl().card = at < 0 ? -1 : indexAt(at);
         adl().shareMemorySupported = shareMemory;
         adl().sensorTypes = 37;
     }
@@ -250,12 +259,15 @@ TEST_F(AmdCards, EachKindOfCardIsReadOnItsAdapterByItsOverdriveVersion) {
             ASSERT_TRUE(reader.init());
             EXPECT_EQ(reader.getName(), L"Entry " + std::to_wstring(c.at));
             for (int i = 0; i < 3; ++i) EXPECT_EQ(reader.getStats(), c.expected) << "call " << i;
-            expectReadThrough(c.read, c.at, 3);
-            EXPECT_EQ(adlSeen().adapterIndex[AdlOverdriveCaps], c.at);
-            // The choice from an array of our own; ADL2's array only for the name.
+            expectReadThrough(c.read, indexAt(c.at), 3);
+            EXPECT_EQ(adlSeen().adapterIndex[AdlOverdriveCaps], indexAt(c.at));
+            // Only an Overdrive8 card's log is shared memory.
+            EXPECT_EQ(adlSeen().calls[AdlShareMemoryStart], c.read == AdlShareMemoryRead ? 1 : 0);
+            EXPECT_EQ(adlSeen().calls[AdlDeviceCreate], c.read == AdlShareMemoryRead ? 1 : 0);
+            // The choice and the name from an array of our own; ADL2's is not needed.
             EXPECT_EQ(adlSeen().calls[AdlAdapterInfoGet], 1);
             EXPECT_EQ(adlSeen().infoBytes, c.entries * 1572);
-            EXPECT_EQ(adlSeen().calls[AdlAdapterInfoX2Get], 1);
+            EXPECT_EQ(adlSeen().calls[AdlAdapterInfoX2Get], 0);
         }
         expectAllGivenBack();
     }
@@ -264,6 +276,8 @@ TEST_F(AmdCards, EachKindOfCardIsReadOnItsAdapterByItsOverdriveVersion) {
 TEST_F(AmdCards, WithoutAQualifyingEntryAdapterZeroIsReadAsBefore) {
     // Every entry a decoy; adapter 0 has the sensors and answers Overdrive6.
     play(L"AdlStandIn.dll", 4, -1, 8);
+    adl().indexOffset = 0;
+    adl().x2Reversed = 0;
     adl().card = 0;
     {
         GpuAmd reader;
@@ -283,7 +297,8 @@ TEST_F(AmdCards, AMissingNewEntryPointSelectsTheOlderPath) {
     struct Case {
         const wchar_t* library;
         AdlFunction read;
-        int adapter;
+        int adapter;  // ADL2's adapter index read
+        const wchar_t* name;
         GpuStats expected;
         AdlFunction failing = noRead;
     };
@@ -291,16 +306,18 @@ TEST_F(AmdCards, AMissingNewEntryPointSelectsTheOlderPath) {
     constexpr GpuStats nothingOnAdapterZero{0, 0, 0, 0, false, false, true, false};
     constexpr GpuStats noMemory{37, 64, 0, 1'531'000, true, true, true, true};
     const Case cases[] = {
-        // No Overdrive query: as before, adapter 0 with the Overdrive6 calls (here a decoy).
-        {L"AdlStandInNoCaps.dll", AdlCurrentStatusGet, 0, nothingOnAdapterZero},
-        {L"AdlStandInToday.dll", AdlCurrentStatusGet, 0, nothingOnAdapterZero},
-        {L"AdlStandInNoQuery.dll", AdlShareMemoryRead, 1, everyFigure},
-        {L"AdlStandInNoShareRead.dll", AdlQueryPMLog, 1, everyFigure},
-        {L"AdlStandInNoVramUsage.dll", AdlShareMemoryRead, 1, noMemory},
-        {L"AdlStandInNoMemoryInfo2.dll", AdlShareMemoryRead, 1, noMemory},
-        {L"AdlStandInNoAdapterInfoGet.dll", AdlShareMemoryRead, 1, everyFigure},
-        // There but failing: the choice from ADL2's own array.
-        {L"AdlStandIn.dll", AdlShareMemoryRead, 1, everyFigure, AdlAdapterInfoGet},
+        // No Overdrive query: as before, adapter 0 with the Overdrive6 calls
+        // (here no adapter at all), named by the first entry of ADL2's array.
+        {L"AdlStandInNoCaps.dll", AdlCurrentStatusGet, 0, L"Entry 2", nothingOnAdapterZero},
+        {L"AdlStandInToday.dll", AdlCurrentStatusGet, 0, L"Entry 2", nothingOnAdapterZero},
+        {L"AdlStandInNoQuery.dll", AdlShareMemoryRead, indexAt(1), L"Entry 1", everyFigure},
+        {L"AdlStandInNoShareRead.dll", AdlQueryPMLog, indexAt(1), L"Entry 1", everyFigure},
+        {L"AdlStandInNoVramUsage.dll", AdlShareMemoryRead, indexAt(1), L"Entry 1", noMemory},
+        {L"AdlStandInNoMemoryInfo2.dll", AdlShareMemoryRead, indexAt(1), L"Entry 1", noMemory},
+        // The choice from ADL2's own array, which lists the entries in
+        // another order: absent, or there but failing.
+        {L"AdlStandInNoAdapterInfoGet.dll", AdlShareMemoryRead, indexAt(1), L"Entry 1", everyFigure},
+        {L"AdlStandIn.dll", AdlShareMemoryRead, indexAt(1), L"Entry 1", everyFigure, AdlAdapterInfoGet},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.library << " failing " << c.failing);
@@ -309,7 +326,7 @@ TEST_F(AmdCards, AMissingNewEntryPointSelectsTheOlderPath) {
         {
             GpuAmd reader;
             ASSERT_TRUE(reader.init());
-            EXPECT_EQ(reader.getName(), L"Entry " + std::to_wstring(c.adapter));
+            EXPECT_EQ(reader.getName(), c.name);
             EXPECT_EQ(reader.getStats(), c.expected);
             for (AdlFunction f : sensorReads) EXPECT_EQ(adlSeen().calls[f], f == c.read ? 1 : 0) << "read " << f;
             EXPECT_EQ(adlSeen().adapterIndex[c.read], c.adapter);
@@ -317,6 +334,38 @@ TEST_F(AmdCards, AMissingNewEntryPointSelectsTheOlderPath) {
         // A partial set of the shared-memory calls is never begun.
         if (c.read != AdlShareMemoryRead) {
             EXPECT_EQ(adlSeen().calls[AdlDeviceCreate], 0);
+        }
+        expectAllGivenBack();
+    }
+}
+
+TEST_F(AmdCards, ADL2sOwnArrayIsFreedOnceTheChoiceIsMade) {
+    // ADL2 takes the array from our allocator: count live heap blocks of its size.
+    constexpr int entries = 5;
+    constexpr size_t arrayBytes = entries * 1572;
+    auto liveArrays = [] {
+        int blocks = 0;
+        _HEAPINFO entry{};
+        while (_heapwalk(&entry) == _HEAPOK)
+            if (entry._useflag == _USEDENTRY && entry._size == arrayBytes) ++blocks;
+        return blocks;
+    };
+    struct Case {
+        const wchar_t* library;
+        AdlFunction failing;
+    };
+    for (const Case& c : {Case{L"AdlStandInNoAdapterInfoGet.dll", noRead}, Case{L"AdlStandIn.dll", AdlAdapterInfoGet}}) {
+        SCOPED_TRACE(testing::Message() << c.library);
+        play(c.library, entries, 3, 8);
+        if (c.failing != noRead) adl().status[c.failing] = -1;
+        int before = liveArrays();
+        {
+            GpuAmd reader;
+            ASSERT_TRUE(reader.init());
+            EXPECT_EQ(adlSeen().calls[AdlAdapterInfoX2Get], 1);
+            EXPECT_EQ(liveArrays() - before, 0) << "the array of the choice";
+            EXPECT_EQ(reader.getName(), L"Entry 3");
+            EXPECT_EQ(reader.getStats(), everyFigure);
         }
         expectAllGivenBack();
     }
@@ -356,7 +405,7 @@ TEST_F(AmdCards, TheSharedMemoryIsStartedOnceAndEndedOnce) {
             ASSERT_TRUE(reader.init());
             EXPECT_EQ(liveLists() - listsBefore, c.lists == 1 && c.failing != AdlSensorTypesGet ? 1 : 0);
             for (int i = 0; i < 4; ++i) EXPECT_EQ(reader.getStats(), everyFigure) << "call " << i;
-            expectReadThrough(c.read, 1, 4);
+            expectReadThrough(c.read, indexAt(1), 4);
             EXPECT_EQ(adlSeen().calls[AdlShareMemoryStart], c.starts);
             EXPECT_EQ(adlSeen().calls[AdlShareMemoryStop], 0);
             EXPECT_EQ(adlSeen().calls[AdlDeviceDestroy], 0);
@@ -412,7 +461,7 @@ TEST_F(AmdCards, SensorsReachThePanelThroughEachRead) {
             EXPECT_EQ(reader.getStats(), (GpuStats{99, 0, 25, 2'600'000, true, false, true, true}));
             adl().status[c.read] = -1;
             EXPECT_EQ(reader.getStats(), memoryOnly);
-            expectReadThrough(c.read, 1, 3);
+            expectReadThrough(c.read, indexAt(1), 3);
         }
         expectAllGivenBack();
     }

@@ -13,6 +13,7 @@ int refusePictures = 0;  // the next N pictures are refused
 int heldCode = 0;        // button code held down, 0: none
 LONG inits = 0, connectedChecks = 0, pictures = 0, updates = 0, shutdowns = 0;
 BYTE lastPixel[4] = {};  // B, G, R, A of the last picture's top-left pixel
+BYTE lastPicture[320 * 240 * 4] = {};  // the whole of it
 
 }  // namespace
 
@@ -29,7 +30,10 @@ __declspec(dllexport) bool LogiLcdIsConnected(int) {
 __declspec(dllexport) bool LogiLcdIsButtonPressed(int code) { return heldCode != 0 && code == heldCode; }
 __declspec(dllexport) bool LogiLcdColorSetBackground(BYTE* bitmap) {
     ++pictures;
-    if (bitmap) std::memcpy(lastPixel, bitmap, sizeof lastPixel);
+    if (bitmap) {
+        std::memcpy(lastPixel, bitmap, sizeof lastPixel);
+        std::memcpy(lastPicture, bitmap, sizeof lastPicture);
+    }
     if (refusePictures > 0) {
         --refusePictures;
         return false;
@@ -56,6 +60,9 @@ __declspec(dllexport) void StandinRead(StandinCounts* counts) {
     std::memcpy(counts->lastPixel, lastPixel, sizeof lastPixel);
 }
 
+// The last picture handed in, 307200 bytes.
+__declspec(dllexport) const BYTE* StandinLastPicture() { return lastPicture; }
+
 __declspec(dllexport) void StandinReset() {
     initAccepts = true;
     connected = true;
@@ -63,5 +70,6 @@ __declspec(dllexport) void StandinReset() {
     heldCode = 0;
     inits = connectedChecks = pictures = updates = shutdowns = 0;
     std::memset(lastPixel, 0, sizeof lastPixel);
+    std::memset(lastPicture, 0, sizeof lastPicture);
 }
 }

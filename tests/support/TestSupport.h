@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -211,5 +212,26 @@ private:
     std::optional<SeenBox> seen_;
     Tiravo::UniqueHandle thread_;
 };
+
+// The console display state's setting, {6FE69556-704A-47A0-8F24-C28D936FDA47},
+// written out here as Windows documents it.
+inline constexpr GUID consoleDisplayStateGuid = {
+    0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+
+// The record Windows hands with PBT_POWERSETTINGCHANGE: the setting, the
+// length of its data, then the data (here one DWORD).
+struct PowerSettingRecord {
+    POWERBROADCAST_SETTING setting;
+    DWORD rest;
+};
+// The console display state: 0 off, 1 on, 2 dimmed.
+inline PowerSettingRecord displayStateRecord(DWORD state, const GUID& guid = consoleDisplayStateGuid,
+                                             DWORD length = sizeof(DWORD)) {
+    PowerSettingRecord record{};
+    record.setting.PowerSetting = guid;
+    record.setting.DataLength = length;
+    std::memcpy(record.setting.Data, &state, sizeof state);
+    return record;
+}
 
 }  // namespace testsupport

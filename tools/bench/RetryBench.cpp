@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     int answeredTrue = 0;
     for (int i = 0; i < tries; ++i) {
         double start = timing::nowUs();
-        if (device.stillConnected()) ++answeredTrue;
+        if (device.sdkReportsConnected()) ++answeredTrue;
         checks.push_back(timing::nowUs() - start);
     }
     std::sort(checks.begin(), checks.end());

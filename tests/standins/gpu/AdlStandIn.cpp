@@ -72,10 +72,16 @@ int enter(AdlFunction f, void* context, int adapterIndex = -1) {
 
 void writeInt(char* at, int32_t value) { std::memcpy(at, &value, sizeof value); }
 
+// The entry of an adapter index; -1 for none.
+int entryOf(int adapterIndex) {
+    int i = adapterIndex - config().indexOffset;
+    return i >= 0 && i < adlMaxEntries ? i : -1;
+}
+
 void fillEntry(char* element, int i) {
     std::memset(element, 0, adapterInfoSize);
     writeInt(element, adapterInfoSize);
-    writeInt(element + 4, i);
+    writeInt(element + 4, i + config().indexOffset);
     std::memcpy(element + displayNameOffset, "\\\\.\\DISPLAY1", 12);
     if (i < adlMaxEntries) {
         const AdlEntry& e = config().entry[i];
@@ -135,8 +141,7 @@ __declspec(dllexport) int ADL2_Main_Control_Destroy(void* context) {
 #ifndef ADL_NO_ACTIVE_GET
 __declspec(dllexport) int ADL2_Adapter_Active_Get(void* context, int adapterIndex, int* active) {
     int status = enter(AdlActiveGet, context, adapterIndex);
-    if (status == 0)
-        *active = adapterIndex >= 0 && adapterIndex < adlMaxEntries ? config().entry[adapterIndex].active : 0;
+    if (status == 0) *active = entryOf(adapterIndex) >= 0 ? config().entry[entryOf(adapterIndex)].active : 0;
     return status;
 }
 #endif
@@ -148,7 +153,8 @@ __declspec(dllexport) int ADL2_Adapter_AdapterInfoX2_Get(void* context, void** i
     if (entries <= 0) return -1;
     char* array = static_cast<char*>(allocate(entries * adapterInfoSize));
     if (!array) return -1;
-    for (int i = 0; i < entries; ++i) fillEntry(array + i * adapterInfoSize, i);
+    for (int i = 0; i < entries; ++i)
+        fillEntry(array + i * adapterInfoSize, config().x2Reversed ? entries - 1 - i : i);
     seen().infoBlock = reinterpret_cast<uint64_t>(array);
     *info = array;
     return 0;
@@ -191,8 +197,8 @@ __declspec(dllexport) int ADL2_Overdrive_Caps(void* context, int adapterIndex, i
                                               int* version) {
     int status = enter(AdlOverdriveCaps, context, adapterIndex);
     if (status != 0) return status;
-    if (adapterIndex < 0 || adapterIndex >= adlMaxEntries) return -3;
-    const AdlEntry& e = config().entry[adapterIndex];
+    if (entryOf(adapterIndex) < 0) return -3;
+    const AdlEntry& e = config().entry[entryOf(adapterIndex)];
     if (e.capsStatus != 0) return e.capsStatus;
     *supported = 1;
     *enabled = 1;

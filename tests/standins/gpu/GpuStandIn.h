@@ -52,7 +52,7 @@ constexpr int adlMaxEntries = 8;
 constexpr int adlSensors = 32;  // PMLog sensors 0..31 are played; the rest read unsupported
 constexpr int adlAmdVendor = 1002;
 
-// One AdapterInfo entry, at its index in ADL2's list.
+// One AdapterInfo entry, at its place in AdapterInfo_Get's list.
 struct AdlEntry {
     int32_t vendorId;          // iVendorID
     int32_t present;           // iPresent
@@ -94,6 +94,11 @@ struct AdlConfig {
     uint32_t nameBytes;     // bytes of name copied; 256 leaves no terminator
     AdlEntry entry[adlMaxEntries];
     int32_t card;  // the adapter index that has sensors; the others answer -10 (disabled)
+    // ADL2's adapter indexes need not be places in its lists: entry i has
+    // adapter index i + indexOffset, and with x2Reversed the X2 array lists
+    // the entries last first.
+    int32_t indexOffset;
+    int32_t x2Reversed;
     // The PMLog sensors, as the query and the shared memory give them.
     AdlSensor sensor[adlSensors];
     int32_t shareMemorySupported;
