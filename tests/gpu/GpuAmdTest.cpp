@@ -17,6 +17,17 @@ protected:
     }
 };
 
+// ADL2 takes its adapter arrays from our allocator: the live heap blocks of
+// an array's size.
+int liveAdapterArrays(int entries) {
+    const size_t arrayBytes = static_cast<size_t>(entries) * 1572;
+    int blocks = 0;
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY && entry._size == arrayBytes) ++blocks;
+    return blocks;
+}
+
 }  // namespace
 
 TEST_F(Amd, InitFailuresAndTheContextsTheyLeave) {
@@ -154,16 +165,8 @@ TEST_F(Amd, NameIsCutAtItsFieldAndAFailureHasItsOwnText) {
 }
 
 TEST_F(Amd, TheAdapterArrayIsFreedAfterTheNameIsRead) {
-    // ADL2 takes the array from our allocator: count live heap blocks of its size.
     constexpr int entries = 7;
-    constexpr size_t arrayBytes = entries * 1572;
-    auto liveArrays = [] {
-        int blocks = 0;
-        _HEAPINFO entry{};
-        while (_heapwalk(&entry) == _HEAPOK)
-            if (entry._useflag == _USEDENTRY && entry._size == arrayBytes) ++blocks;
-        return blocks;
-    };
+    auto liveArrays = [] { return liveAdapterArrays(entries); };
     adl().infoEntries = entries;
     GpuAmd reader;
     ASSERT_TRUE(reader.init());
@@ -340,16 +343,8 @@ TEST_F(AmdCards, AMissingNewEntryPointSelectsTheOlderPath) {
 }
 
 TEST_F(AmdCards, ADL2sOwnArrayIsFreedOnceTheChoiceIsMade) {
-    // ADL2 takes the array from our allocator: count live heap blocks of its size.
     constexpr int entries = 5;
-    constexpr size_t arrayBytes = entries * 1572;
-    auto liveArrays = [] {
-        int blocks = 0;
-        _HEAPINFO entry{};
-        while (_heapwalk(&entry) == _HEAPOK)
-            if (entry._useflag == _USEDENTRY && entry._size == arrayBytes) ++blocks;
-        return blocks;
-    };
+    auto liveArrays = [] { return liveAdapterArrays(entries); };
     struct Case {
         const wchar_t* library;
         AdlFunction failing;
