@@ -115,7 +115,7 @@ Usage usage() {
 void sideBySide(SimulatedClock& clock) {
     const int frameCount = 900;  // about a minute
     Pendravine app(GetModuleHandleW(nullptr));
-    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
         app.findPage(name)->loadResources(app.getCanvas());
     reference::Applet reference(&app);
     SystemInfo* info = app.getSystemInfo();
@@ -164,7 +164,7 @@ void sideBySide(SimulatedClock& clock) {
 
 void growth(SimulatedClock& clock) {
     Pendravine app(GetModuleHandleW(nullptr));
-    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
         app.findPage(name)->loadResources(app.getCanvas());
     std::map<int, Usage> seen;
     double start = timing::nowMs();
