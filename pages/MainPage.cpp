@@ -130,8 +130,9 @@ void MainPage::draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) 
         app->switchPage(nextPage, Tiravo::SlideFromBottom);
         return;
     }
-    // Cancel: the second statistics page, from the right, where there is one.
-    if (buttons->cancel) {
+    // Cancel: the second statistics page, from the right, where there is one;
+    // while quiet no button but OK and Menu acts.
+    if (buttons->cancel && !quietMode) {
         if (Tiravo::Page* figures = app->findPage(FiguresPage::pageName)) {
             app->switchPage(figures, Tiravo::SlideFromRight);
             return;

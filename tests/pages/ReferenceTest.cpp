@@ -627,6 +627,9 @@ TEST_P(FiguresSameAsReference, CancelThereAndBackMenuBackAndASlideTurnedHalfway)
         {&ButtonState::cancel, 11},  // turned back on the way
         {&ButtonState::menu, 11},    // the statistics page's Menu still opens the device list
         {&ButtonState::menu, 11},
+        {&ButtonState::ok, 1},       // quiet: Cancel does nothing
+        {&ButtonState::cancel, 3},
+        {&ButtonState::ok, 1},
     };
     frame();
     for (auto [button, after] : steps) {

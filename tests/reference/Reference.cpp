@@ -118,7 +118,7 @@ public:
             owner->switchPage(owner->findPage(L"Active Audio Device"), Tiravo::SlideFromBottom);
             return;
         }
-        if (buttons->cancel) {
+        if (buttons->cancel && !quietMode) {
             owner->switchPage(owner->findPage(L"More Figures"), Tiravo::SlideFromRight);
             return;
         }
