@@ -133,12 +133,20 @@ void FiguresPage::makeBase() {
 void FiguresPage::render(const MoreFigures& f) {
     if (!baseMade) makeBase();
     work = base;
+    directCount = 0;
     renderProcessors(f);
     renderNetwork(f);
     renderDisks(f);
     renderPrograms(f);
     renderUptime(f);
     Tiravo::writePicture(surface.get(), work);
+    // The texts seen for the first time, over everything else (no fill lies
+    // over a text).
+    for (size_t i = 0; i < directCount; ++i) {
+        const Direct& d = direct[i];
+        SolidBrush brush{Color(d.slot->drawnArgb)};
+        graphics->DrawString(d.slot->drawn.c_str(), -1, d.font, d.layout, d.format, &brush);
+    }
 }
 
 void FiguresPage::renderProcessors(const MoreFigures& f) {
@@ -168,9 +176,8 @@ void FiguresPage::renderProcessors(const MoreFigures& f) {
 void FiguresPage::renderNetwork(const MoreFigures& f) {
     const Tools& t = *tools;
     if (!f.hasNetwork) {
-        // In both panels: the coverage is the same text moved over.
         drawText(networkMessage, L"No network figures", yellow, t.font15, RectF(6, 95, 0, 0), nullptr);
-        Tiravo::blend(work, networkMessage.coverage, yellow & 0xFFFFFF, 158, 0);
+        drawText(networkMessage2, L"No network figures", yellow, t.font15, RectF(164, 95, 0, 0), nullptr);
         return;
     }
     auto graph = [&](const std::array<uint64_t, rateHistoryLength>& history, int newest, uint32_t colour) {
@@ -234,8 +241,17 @@ void FiguresPage::renderUptime(const MoreFigures& f) {
 
 void FiguresPage::drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font,
                            const RectF& layout, const Gdiplus::StringFormat* format) {
+    const bool known = slot.recorded && slot.text == text && slot.argb == argb;
+    // New since the last picture: by GDI+ at the end. Recording its coverage
+    // pays only for a text that stays.
+    if (!known && (slot.drawn != text || slot.drawnArgb != argb) && directCount < direct.size()) {
+        slot.drawn = text;
+        slot.drawnArgb = argb;
+        direct[directCount++] = Direct{&slot, &font, layout, format};
+        return;
+    }
     // What GDI+ covers depends on the string alone, not on what lies below.
-    if (!slot.recorded || slot.text != text || slot.argb != argb) {
+    if (!known) {
         slot.coverage = recorder->record([&](Gdiplus::Graphics& g) {
             SolidBrush brush{Color(argb)};
             g.DrawString(text.c_str(), -1, &font, layout, format, &brush);

@@ -35,6 +35,17 @@ private:
         uint32_t argb = 0;
         bool recorded = false;
         Tiravo::Coverage coverage;
+        // Drawn by GDI+ in the last picture, unrecorded: a text that changes
+        // every second costs one drawing, not a recording, each time.
+        std::wstring drawn;
+        uint32_t drawnArgb = 0;
+    };
+    // A text that goes onto the surface by GDI+ after the picture.
+    struct Direct {
+        const Text* slot;
+        const Gdiplus::Font* font;
+        Gdiplus::RectF layout;
+        const Gdiplus::StringFormat* format;
     };
 
     // One function per screen area, in drawing order.
@@ -55,9 +66,11 @@ private:
     Tiravo::Picture work;
     bool drawn = false;  // since the resources were loaded
     MoreFigures shown;   // what the surface shows
-    Text processorCount, processorMessage, receiveRate, sendRate, networkMessage, readRate, writeRate, diskMessage,
+    Text processorCount, processorMessage, receiveRate, sendRate, networkMessage, networkMessage2, readRate, writeRate, diskMessage,
         diskMessage2, programMessage, uptime;
     std::array<Text, busiestCount> programNames, programShares;
+    std::array<Direct, 16> direct{};
+    size_t directCount = 0;
 
     Gdiplus::Bitmap* backgroundImage = nullptr;
     SystemInfo* info;
