@@ -560,9 +560,12 @@ TEST_F(Applet, CancelOpensTheSecondStatisticsPageWhoseFiguresMoveAndCancelLeadsB
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
     int tracks = 0;
-    const uint32_t dark = (later.rgb(5, 30) >> 8) & 0xFF;
+    // A track is lighter than the dark panel and a bar redder, whatever the load.
+    const uint32_t dark = later.rgb(5, 30);
+    auto lighter = [](uint32_t a, uint32_t b, int shift) { return ((a >> shift) & 0xFF) > ((b >> shift) & 0xFF) + 20; };
     for (int x = 6, inTrack = 0; x < 314; ++x) {
-        const bool track = ((later.rgb(x, 30) >> 8) & 0xFF) > dark + 20;
+        const uint32_t p = later.rgb(x, 30);
+        const bool track = lighter(p, dark, 16) || lighter(p, dark, 8);
         tracks += track && !inTrack;
         inTrack = track;
     }
