@@ -32,6 +32,8 @@ frame_file() { printf '%s/frame-%06d.bgra' "$frames" "$1"; }
 
 echo "Running the demonstration for about $((s * 66 / 1000 + 25)) s"
 PENDRAVINE_DEMO_STARTED=1
+# As in run.sh --demo: the copy's made-up network counters before Wine's.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;iphlpapi=n,b"
 wine "$PENDRAVINE_BUILD/bin/DemoFigures.exe" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")" &
 applet=$!
 pendravine_children+=("$applet")

@@ -113,11 +113,13 @@ public:
         binFolder.erase(binFolder.find_last_of(L'\\'));
         folder = binFolder + L"\\demo";
         CreateDirectoryW(folder.c_str(), nullptr);
-        ok = CopyFileW((binFolder + L"\\PdhStandIn.dll").c_str(), (folder + L"\\pdh.dll").c_str(), FALSE);
+        ok = CopyFileW((binFolder + L"\\PdhStandIn.dll").c_str(), (folder + L"\\pdh.dll").c_str(), FALSE) &&
+             CopyFileW((binFolder + L"\\IfTableStandIn.dll").c_str(), (folder + L"\\iphlpapi.dll").c_str(), FALSE);
     }
     ~DemoCopy() {
         if (!program.empty()) DeleteFileW(program.c_str());
         DeleteFileW((folder + L"\\pdh.dll").c_str());
+        DeleteFileW((folder + L"\\iphlpapi.dll").c_str());
         RemoveDirectoryW(folder.c_str());
     }
     DemoCopy(const DemoCopy&) = delete;
@@ -214,9 +216,10 @@ int main() {
         return 1;
     }
 
-    // This machine has no disk counters under Wine: a copy of the program
-    // beside made-up ones (a library beside a program comes before the
-    // system's), in a folder of our own that goes again at the end.
+    // This machine has no disk counters under Wine and may carry no traffic
+    // the page counts: a copy of the program beside made-up ones (a library
+    // beside a program comes before the system's; Wine's own network library
+    // only where run.sh says so), in a folder of our own that goes at the end.
     DemoCopy copy;
     if (!copy.ready()) return 1;
     command = copy.commandLine(command);
