@@ -3,6 +3,7 @@
 #include "App.h"
 #include "Canvas.h"
 #include "FigureText.h"
+#include "FiguresPage.h"
 #include "Graph.h"
 #include "Raster.h"
 #include "SystemInfo.h"
@@ -128,6 +129,14 @@ void MainPage::draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) 
     if (buttons->menu) {
         app->switchPage(nextPage, Tiravo::SlideFromBottom);
         return;
+    }
+    // Cancel: the second statistics page, from the right, where there is one;
+    // while quiet no button but OK and Menu acts.
+    if (buttons->cancel && !quietMode) {
+        if (Tiravo::Page* figures = app->findPage(FiguresPage::pageName)) {
+            app->switchPage(figures, Tiravo::SlideFromRight);
+            return;
+        }
     }
     if (buttons->ok) quietMode = !quietMode;
 

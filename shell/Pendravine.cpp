@@ -1,6 +1,7 @@
 #include "Pendravine.h"
 
 #include "AudioDevicePage.h"
+#include "FiguresPage.h"
 #include "MainPage.h"
 #include "OptionsPage.h"
 #include "SettingsDialog.h"
@@ -23,6 +24,8 @@ Pendravine::Pendravine(HINSTANCE instance)
     setMainPage(main.release());
     addPage(audioDevices.release(), false);
     addPage(new OptionsPage(this), false);
+    // Behind the menus in the list, so their order stays as it was.
+    addPage(new FiguresPage(this, systemInfo.get()), false);
 }
 
 Pendravine::~Pendravine() {

@@ -6,6 +6,7 @@
 #include "Controller.h"
 #include "CoreTemp.h"
 #include "CpuUsage.h"
+#include "FigureSampler.h"
 #include "GpuReaders.h"
 #include "Memory.h"
 #include "SysException.h"
@@ -46,6 +47,7 @@ SystemInfo::SystemInfo() : RateUpdater(updateIntervalMs) {
         throw Tiravo::SysException(L"Could not create Audio Device Enumerator", errorTitle);
     registerVolumeCallbacks();
     cpuUsage = std::make_unique<CpuUsage>();
+    figureSampler = std::make_unique<FigureSampler>();
     xinput = std::make_unique<XInputLibrary>();
     gpuReader = chooseGpuReader();
     stats.hasGpu = gpuReader != nullptr;
@@ -56,6 +58,7 @@ SystemInfo::~SystemInfo() {
     unregisterVolumeCallbacks();
     deviceEnumerator.reset();
     gpuReader.reset();
+    figureSampler.reset();
     cpuUsage.reset();
 }
 
@@ -77,6 +80,8 @@ void SystemInfo::onUpdate() {
 
     stats.ramUsage = readMemoryUsage();
     stats.controllerBattery = xinput->readBattery();
+    // Once a second of these cycles.
+    figureSampler->cycle(stats.more);
     updated = true;
 }
 
@@ -216,6 +221,8 @@ void SystemInfo::setChannelVolume(int channel, int percent) {
     render.volumeRef->SetChannelVolumeLevelScalar(static_cast<UINT>(channel), static_cast<float>(percent) * 0.01f,
                                                   nullptr);
 }
+
+void SystemInfo::watchPrograms(bool watch) { figureSampler->watchPrograms(watch, stats.more); }
 
 void SystemInfo::toggleMicMute() {
     if (!capture.volumeRef) return;

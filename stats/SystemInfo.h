@@ -17,6 +17,7 @@
 #include <vector>
 
 class CpuUsage;
+class FigureSampler;
 class GpuVendor;
 class XInputLibrary;
 
@@ -47,6 +48,9 @@ public:
     // Percent is clamped to 0..100; the figures follow with the notification.
     void setChannelVolume(int channel, int percent);
     void toggleMicMute();
+
+    // The process list is read only while a page that shows it asks.
+    void watchPrograms(bool watch);
 
     void registerVolumeCallbacks();
     void unregisterVolumeCallbacks();
@@ -82,6 +86,7 @@ private:
     Endpoint render;
     Endpoint capture;
     std::unique_ptr<CpuUsage> cpuUsage;
+    std::unique_ptr<FigureSampler> figureSampler;
     std::unique_ptr<GpuVendor> gpuReader;
     std::unique_ptr<XInputLibrary> xinput;
     std::tm localTime{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GpuVendor.h"
+#include "MoreFigures.h"
 
 #include <atomic>
 #include <cstdint>
@@ -38,6 +39,7 @@ struct SystemStats {
     std::atomic<bool> muted{false};
     std::atomic<bool> micMuted{false};
     int32_t controllerBattery = NoController;
+    MoreFigures more;             // once a second, for the second statistics page
 };
 
 // One active output device.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
-#   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing]
+#   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
 # page:  the frames of a scripted minute (collection cycles every 300 ms, a
@@ -14,6 +14,8 @@
 #        --preview: in preview mode with no LCD software (each try of the LCD
 #        ends at the registry); --refusing: in preview mode with the LCD
 #        software there but refusing (each try goes as far as the init call);
+#        --figures: in LCD mode on the second statistics page (Cancel in
+#        the first second), whose process list is then read every second;
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
 # cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
@@ -28,11 +30,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 preview=
+figures=
 benches=()
 for arg in "$@"; do
   case "$arg" in
     --preview) preview=1 ;;
     --refusing) preview=refusing ;;
+    --figures) figures=1 ;;
     frame|page|cpu|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
@@ -49,6 +53,7 @@ use_lcd() {
   esac
   export LCDEMU_MODE=script LCDEMU_INIT=accept
   unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS
+  [ -z "$figures" ] || export LCDEMU_BUTTONS="cancel@15"
   [ "$lcd" != refusing ] || LCDEMU_INIT=refuse
   if [ "$lcd" = none ]; then
     wine reg delete "$pendravine_lcd_key" /f >/dev/null 2>&1 || true
@@ -59,7 +64,7 @@ use_lcd() {
 
 mode_name() {
   case "$preview" in
-    "") echo "LCD mode" ;;
+    "") if [ -n "$figures" ]; then echo "LCD mode, second statistics page"; else echo "LCD mode"; fi ;;
     refusing) echo "preview mode, LCD software refusing" ;;
     *) echo "preview mode, no LCD software" ;;
   esac

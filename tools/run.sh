@@ -53,6 +53,9 @@ if [ -n "$demo" ]; then
   program=("$PENDRAVINE_BUILD/bin/DemoFigures.exe" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")")
 fi
 [ -z "$demo" ] || PENDRAVINE_DEMO_STARTED=1
+# The demonstration's copy of the applet takes the made-up network counters
+# beside it before Wine's own library; every other program finds none there.
+[ -z "$demo" ] || export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;iphlpapi=n,b"
 status=0
 pendravine_wine "${program[@]}" "$@" || status=$?
 echo "Pendravine exited with code $status"

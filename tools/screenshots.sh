@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures again from the emulator's captured frames:
-# the statistics page of the demonstration (tools/run.sh --demo), the audio
-# device page and the options page, as docs/*.png.
+# the statistics page of the demonstration (tools/run.sh --demo), the second
+# statistics page, the audio device page and the options page, as docs/*.png.
 #   tools/screenshots.sh
 # PENDRAVINE_SCREENSHOT_FRAME: frame of the statistics picture (default
 # 1100, about 75 s in, when the history graphs are nearly full).
@@ -15,12 +15,14 @@ docs="$PENDRAVINE_ROOT/docs"
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"; pendravine_cleanup' EXIT
 
-# The statistics page at frame S; Menu slides the device list in (ten frames),
-# Right the options page; then Down, Down to Exit Applet and OK.
+# The statistics page at frame S; Cancel slides the second page in, which
+# has then shown its figures for ten seconds, and Cancel again out; Menu
+# slides the device list in (ten frames), Right the options page; then
+# Down, Down to Exit Applet and OK.
 s=${PENDRAVINE_SCREENSHOT_FRAME:-1100}
-devices=$((s + 25)) options=$((s + 50))
+figures=$((s + 155)) devices=$((s + 185)) options=$((s + 210))
 export LCDEMU_MODE=script
-export LCDEMU_BUTTONS="menu@$((s + 5)), right@$((s + 35)), down@$((s + 60)), down@$((s + 62)), ok@$((s + 64))"
+export LCDEMU_BUTTONS="cancel@$((s + 5)), cancel@$((s + 160)), menu@$((s + 175)), right@$((s + 195)), down@$((s + 220)), down@$((s + 222)), ok@$((s + 224))"
 export LCDEMU_CAPTURE_DIR
 LCDEMU_CAPTURE_DIR=$(pendravine_winpath "$frames")
 unset LCDEMU_INIT LCDEMU_LOG LCDEMU_REPEAT LCDEMU_CAPTURE_LIMIT LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS
@@ -28,8 +30,10 @@ wine reg add "$pendravine_lcd_key" /ve /d "$(pendravine_winpath "$PENDRAVINE_BUI
 
 frame_file() { printf '%s/frame-%06d.bgra' "$frames" "$1"; }
 
-echo "Running the demonstration for about $((s * 66 / 1000 + 10)) s"
+echo "Running the demonstration for about $((s * 66 / 1000 + 25)) s"
 PENDRAVINE_DEMO_STARTED=1
+# As in run.sh --demo: the copy's made-up network counters before Wine's.
+export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;iphlpapi=n,b"
 wine "$PENDRAVINE_BUILD/bin/DemoFigures.exe" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")" &
 applet=$!
 pendravine_children+=("$applet")
@@ -38,7 +42,7 @@ while kill -0 "$applet" 2>/dev/null; do
   for f in "$frames"/frame-*.bgra; do
     [ -e "$f" ] || continue
     n=${f##*/frame-}; n=$((10#${n%.bgra}))
-    case "$n" in "$s"|"$devices"|"$options") ;; *) [ "$n" -ge "$s" ] || rm -f "$f" ;; esac
+    case "$n" in "$s"|"$figures"|"$devices"|"$options") ;; *) [ "$n" -ge "$s" ] || rm -f "$f" ;; esac
   done
   sleep 2
 done
@@ -47,7 +51,7 @@ wait "$applet" || status=$?
 [ "$status" -eq 0 ] || { echo "The applet exited with code $status" >&2; exit 1; }
 
 mkdir -p "$docs"
-for shot in "statistics:$s" "audio-devices:$devices" "options:$options"; do
+for shot in "statistics:$s" "more-figures:$figures" "audio-devices:$devices" "options:$options"; do
   name=${shot%%:*} file=$(frame_file "${shot#*:}")
   [ -f "$file" ] || { echo "No frame ${shot#*:} was captured" >&2; exit 1; }
   # No time stamps in the file, so an unchanged picture makes an unchanged file.

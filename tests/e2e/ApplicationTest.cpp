@@ -528,7 +528,7 @@ namespace {
 
 // What Windows does: a message to every top-level window of the desktop.
 // Every application object of the prefix hears it, so the test needs the
-// prefix's applets to itself (the LCD lock).
+// prefix's applets to itself (each test program has a prefix of its own).
 bool broadcastToAll(UINT message, WPARAM wParam, LPARAM lParam) {
     return PostMessageW(HWND_BROADCAST, message, wParam, lParam) != FALSE;
 }
@@ -591,4 +591,55 @@ TEST_F(Applet, BroadcastsOfTheSessionAndOfAResumeWithoutItsSuspendAreFollowed) {
     EXPECT_EQ(calls("shutdown").size(), 2u);
     EXPECT_GT(calls("setBackground").back().timeMs, inits[2].timeMs) << "pictures on the new connection";
     applet.kill();
+}
+
+TEST_F(Applet, CancelOpensTheSecondStatisticsPageWhoseFiguresMoveAndCancelLeadsBack) {
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@20, cancel@90, " + exitFromFrame(110));
+    ChildProcess applet(program(), L"");
+    ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
+
+    auto frame = [&](int n) {
+        wchar_t name[32];
+        swprintf(name, 32, L"\\frame-%06d.bgra", n);
+        auto bytes = testsupport::readFile(dir + name);
+        return Capture{bytes ? *bytes : std::string(307200, '\0')};
+    };
+    auto isFiguresPage = [](const Capture& c) {
+        auto green = [&](int x, int y) { return (c.rgb(x, y) >> 8) & 0xFF; };
+        // Grey borders between its panels where the statistics page has
+        // the dark interiors of its graphs; the white uptime in the black band.
+        return green(160, 66) > 0x50 && green(160, 134) > 0x50 && c.rgb(8, 236) == 0 &&
+               c.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10);
+    };
+    Capture before = frame(15), early = frame(40), later = frame(85), back = frame(105);
+    ASSERT_EQ(early.bytes.size(), 307200u);
+    EXPECT_FALSE(isFiguresPage(before));
+    EXPECT_TRUE(isFiguresPage(early));
+    EXPECT_TRUE(isFiguresPage(later));
+    EXPECT_FALSE(isFiguresPage(back)) << "Cancel leads back to the statistics page";
+
+    // Three seconds apart: the uptime has moved on.
+    bool bandMoved = false;
+    for (int y = 212; y < 240 && !bandMoved; ++y)
+        for (int x = 4; x < 316 && !bandMoved; ++x) bandMoved = early.rgb(x, y) != later.rgb(x, y);
+    EXPECT_TRUE(bandMoved);
+    // One bar track per logical processor, side by side in the panel.
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    int tracks = 0;
+    // A track is lighter than the dark panel and a bar redder, whatever the load.
+    const uint32_t dark = later.rgb(5, 30);
+    auto lighter = [](uint32_t a, uint32_t b, int shift) { return ((a >> shift) & 0xFF) > ((b >> shift) & 0xFF) + 20; };
+    for (int x = 6, inTrack = 0; x < 314; ++x) {
+        const uint32_t p = later.rgb(x, 30);
+        const bool track = lighter(p, dark, 16) || lighter(p, dark, 8);
+        tracks += track && !inTrack;
+        inTrack = track;
+    }
+    EXPECT_EQ(tracks, static_cast<int>(std::min<DWORD>(system.dwNumberOfProcessors, 64)));
+    // This machine has adapters and programs: a rate and a busy program in white or colour, no "measuring".
+    EXPECT_TRUE(later.hasColourIn(90, 69, 156, 84, 0x32C864)) << "the receive rate";
+    EXPECT_TRUE(later.hasColourIn(118, 155, 313, 170, 0xFFFFFF, 60)) << "a busiest program";
 }

@@ -87,7 +87,7 @@ protected:
         ASSERT_EQ(app->isLcdMode(), mode().lcd);
         if (!mode().missing.empty()) {
             for (uint64_t id : mode().missing) app->getCanvas()->withholdImage(id);
-            for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+            for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
                 app->findPage(name)->loadResources(app->getCanvas());
         }
         info->tick();  // the first collection cycle, before the record is set
@@ -485,4 +485,162 @@ TEST_P(MenusSameAsReference, MoreDevicesThanRowsWithTheCursorAwayFromTheDefault)
     frame(press(&ButtonState::down));
     frame(press(&ButtonState::ok));
     frames_(11);
+}
+
+namespace {
+
+// The second statistics page, on one machine: its figures are its own.
+class FiguresSameAsReference : public SameAsReference {
+protected:
+    // To the page: Cancel and the slide.
+    void open() {
+        frame();
+        frame(press(&ButtonState::cancel));
+        frames_(11);
+    }
+    static MoreFigures figures(std::vector<int32_t> loads) {
+        MoreFigures f;
+        f.processorLoads = std::move(loads);
+        f.hasNetwork = true;
+        f.receiveRate = 1'500'000;
+        f.sendRate = 40'000;
+        for (size_t i = 0; i < 40; ++i) {
+            f.receiveHistory[i] = 1'500'000 - i * 30'000;
+            f.sendHistory[i] = (i % 7) * 9'000;
+        }
+        f.historyCount = 40;
+        f.hasDisks = true;
+        f.readRate = 12'345'678;
+        f.writeRate = 900;
+        f.programs = MoreFigures::Programs::Shown;
+        f.programCount = 3;
+        f.busiest = {BusyProgram{L"game.exe", 61}, BusyProgram{L"Pendravine.exe", 5}, BusyProgram{L"svchost.exe", 1}};
+        f.uptimeMs = 3'723'000;
+        return f;
+    }
+
+public:
+    static std::vector<int32_t> ramp(size_t n) {
+        std::vector<int32_t> loads(n);
+        for (size_t i = 0; i < n; ++i) loads[i] = static_cast<int32_t>(i * 37 % 101);
+        return loads;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(, FiguresSameAsReference,
+                         testing::Combine(testing::ValuesIn(modes), testing::Values(machines[0])), caseName);
+
+struct FigureState {
+    const char* what;
+    std::function<void(MoreFigures&)> set;
+};
+
+const FigureState figureStates[] = {
+    {"one processor", [](MoreFigures& f) { f.processorLoads = {100}; }},
+    {"four, idle to full", [](MoreFigures& f) { f.processorLoads = {0, 1, 50, 100}; }},
+    {"fifteen", [](MoreFigures& f) { f.processorLoads = FiguresSameAsReference::ramp(15); }},
+    {"sixty-four, one bar each", [](MoreFigures& f) { f.processorLoads = FiguresSameAsReference::ramp(64); }},
+    {"sixty-five, two a bar", [](MoreFigures& f) { f.processorLoads = FiguresSameAsReference::ramp(65); }},
+    {"a thousand", [](MoreFigures& f) { f.processorLoads = FiguresSameAsReference::ramp(1000); }},
+    {"loads beyond the ends", [](MoreFigures& f) { f.processorLoads = {-20, 150, 99, 101}; }},
+    {"no per-processor figures", [](MoreFigures& f) { f.processorLoads.clear(); }},
+    {"one processor's load moves", [](MoreFigures& f) { f.processorLoads[7] = 90; }},
+    {"no network", [](MoreFigures& f) { f.hasNetwork = false; }},
+    {"network idle, no history", [](MoreFigures& f) {
+         f.receiveRate = f.sendRate = 0;
+         f.receiveHistory.fill(0);
+         f.sendHistory.fill(0);
+         f.historyCount = 0;
+     }},
+    {"network bytes", [](MoreFigures& f) { f.receiveRate = 512; f.sendRate = 999; }},
+    {"network gigabytes, a full history with a spike", [](MoreFigures& f) {
+         f.receiveRate = 3'000'000'000;
+         f.sendRate = 1'000'000'000'000;
+         for (size_t i = 0; i < rateHistoryLength; ++i) {
+             f.receiveHistory[i] = i * 20'000'000;
+             f.sendHistory[i] = i == 75 ? 90'000'000'000 : 1'000;
+         }
+         f.historyCount = rateHistoryLength;
+     }},
+    {"send rate alone changes", [](MoreFigures& f) { f.sendRate = 41'000; }},
+    {"no disk figures", [](MoreFigures& f) { f.hasDisks = false; }},
+    {"disks idle", [](MoreFigures& f) { f.readRate = f.writeRate = 0; }},
+    {"disks fast", [](MoreFigures& f) { f.readRate = 2'100'000'000; f.writeRate = 750'000'000; }},
+    {"programs measuring", [](MoreFigures& f) { f.programs = MoreFigures::Programs::Measuring; }},
+    {"programs unavailable", [](MoreFigures& f) { f.programs = MoreFigures::Programs::Unavailable; }},
+    {"programs not watched", [](MoreFigures& f) { f.programs = MoreFigures::Programs::NotWatched; }},
+    {"all idle", [](MoreFigures& f) { f.programCount = 0; }},
+    {"one program", [](MoreFigures& f) { f.programCount = 1; }},
+    {"long and odd names, a full machine", [](MoreFigures& f) {
+         const wchar_t odd[] = L"tab\there\x01?\x4E2D\x6587.exe";
+         f.busiest = {BusyProgram{programName(L"AVeryLongProgramNameThatGoesOnAndOnAndOnPastThePanel.exe", 56), 1000},
+                      BusyProgram{programName(odd, std::size(odd) - 1), 999},
+                      BusyProgram{programName(nullptr, 0), 0}};
+     }},
+    {"a share changes alone", [](MoreFigures& f) { f.busiest[1].tenths = 62; }},
+    {"uptime zero", [](MoreFigures& f) { f.uptimeMs = 0; }},
+    {"uptime a day", [](MoreFigures& f) { f.uptimeMs = 86'400'000; }},
+    {"uptime years", [](MoreFigures& f) { f.uptimeMs = 999ull * 86'400'000 + 86'399'999; }},
+};
+
+}  // namespace
+
+TEST_P(FiguresSameAsReference, EveryFigureStateReachesThePicture) {
+    open();
+    MoreFigures& more = info->stats.more;
+    more = figures(ramp(15));
+    frames_(2);
+    for (const FigureState& state : figureStates) {
+        SCOPED_TRACE(state.what);
+        MoreFigures before = more;
+        state.set(more);
+        frames_(2);
+        if (HasFatalFailure()) return;
+        more = before;  // each state against the same picture
+        frame();
+    }
+}
+
+TEST_P(FiguresSameAsReference, HistoriesScrollAndRescaleEverySecond) {
+    open();
+    MoreFigures& more = info->stats.more;
+    more = figures(ramp(8));
+    more.historyCount = 0;
+    for (int second = 0; second < 170 && !HasFatalFailure(); ++second) {
+        const uint64_t rate = second % 40 == 39 ? 80'000'000 : static_cast<uint64_t>(second) * 1'000;
+        std::memmove(more.receiveHistory.data() + 1, more.receiveHistory.data(), (rateHistoryLength - 1) * 8);
+        std::memmove(more.sendHistory.data() + 1, more.sendHistory.data(), (rateHistoryLength - 1) * 8);
+        more.receiveHistory[0] = more.receiveRate = rate;
+        more.sendHistory[0] = more.sendRate = rate / 3;
+        more.historyCount = std::min<size_t>(more.historyCount + 1, rateHistoryLength);
+        more.uptimeMs += 1000;
+        more.processorLoads[second % 8] = second % 101;
+        frame();
+    }
+}
+
+TEST_P(FiguresSameAsReference, CancelThereAndBackMenuBackAndASlideTurnedHalfway) {
+    info->stats.more = figures(ramp(4));
+    const std::pair<uint8_t ButtonState::*, int> steps[] = {
+        {&ButtonState::cancel, 11},  // to the page, from the right
+        {&ButtonState::cancel, 11},  // back, from the left
+        {&ButtonState::cancel, 11},
+        {&ButtonState::menu, 11},    // Menu leads back too
+        {&ButtonState::cancel, 4},
+        {&ButtonState::cancel, 11},  // turned back on the way
+        {&ButtonState::menu, 11},    // the statistics page's Menu still opens the device list
+        {&ButtonState::menu, 11},
+        {&ButtonState::ok, 1},       // quiet: Cancel does nothing
+        {&ButtonState::cancel, 3},
+        {&ButtonState::ok, 1},
+    };
+    frame();
+    for (auto [button, after] : steps) {
+        frame(press(button));
+        for (int i = 0; i < after && !HasFatalFailure(); ++i) {
+            info->stats.more.uptimeMs += 70;  // the figures go on behind the slides
+            frame();
+        }
+        if (HasFatalFailure()) return;
+    }
 }

@@ -118,6 +118,10 @@ public:
             owner->switchPage(owner->findPage(L"Active Audio Device"), Tiravo::SlideFromBottom);
             return;
         }
+        if (buttons->cancel && !quietMode) {
+            owner->switchPage(owner->findPage(L"More Figures"), Tiravo::SlideFromRight);
+            return;
+        }
         Gdiplus::StringFormat centred, vertical, bottomRight, topLeft;
         centred.SetAlignment(Gdiplus::StringAlignmentCenter);
         centred.SetLineAlignment(Gdiplus::StringAlignmentCenter);
@@ -351,6 +355,143 @@ private:
     bool exitRequested = false;
 };
 
+// The second statistics page: every element by GDI+, every frame.
+class FiguresPage : public Page {
+public:
+    explicit FiguresPage(Applet* owner) : Page(L"More Figures", owner) {}
+    void loadResources(Tiravo::Canvas* canvas) override { background = canvas->loadImage(108, false); }
+    void draw(const Tiravo::ButtonState* buttons) override {
+        using namespace Gdiplus;
+        if (buttons->cancel || buttons->menu) {
+            owner->switchPage(owner->mainPage(), Tiravo::SlideFromLeft);
+            return;
+        }
+        const MoreFigures& f = owner->application()->getSystemInfo()->stats.more;
+        FontFamily arial(L"Arial");
+        Font font15(&arial, 15, FontStyleRegular, UnitPixel), font20(&arial, 20, FontStyleRegular, UnitPixel);
+        StringFormat topRight, centred, name;
+        topRight.SetAlignment(StringAlignmentFar);
+        topRight.SetLineAlignment(StringAlignmentNear);
+        centred.SetAlignment(StringAlignmentCenter);
+        centred.SetLineAlignment(StringAlignmentCenter);
+        name.SetFormatFlags(StringFormatFlagsNoWrap);
+        name.SetTrimming(StringTrimmingEllipsisCharacter);
+        SolidBrush teal(Color(0xFF00C8C8)), green(Color(0xFF32C864)), yellow(Color(0xFFC8C850)),
+            white(Color(0xFFFFFFFF));
+        auto text = [&](const std::wstring& t, Brush& brush, Font& font, RectF at, StringFormat* format) {
+            graphics->DrawString(t.c_str(), -1, &font, at, format, &brush);
+        };
+
+        // Black, the background, the panels multiplied in, the captions.
+        graphics->Clear(Color(0xFF000000));
+        if (background)
+            graphics->DrawImage(background, 0, 0, static_cast<INT>(background->GetWidth()),
+                                static_cast<INT>(background->GetHeight()));
+        Bitmap frame(320, 240, PixelFormat32bppPARGB);
+        {
+            Graphics g(&frame);
+            Tiravo::applyRenderingSettings(g);
+            g.Clear(Color(0xFFFFFFFF));
+            SolidBrush grey(Color(0xFFA0A0A0)), dark(Color(0xFF404040)), black(Color(0xFF000000));
+            g.FillRectangle(&grey, 1, 1, 318, 239);
+            g.FillRectangle(&dark, 4, 4, 312, 60);
+            g.FillRectangle(&dark, 4, 68, 154, 64);
+            g.FillRectangle(&dark, 162, 68, 154, 64);
+            g.FillRectangle(&dark, 4, 136, 108, 72);
+            g.FillRectangle(&dark, 116, 136, 200, 72);
+            g.FillRectangle(&black, 4, 212, 312, 28);
+        }
+        Tiravo::blendImages(surface.get(), &frame, Tiravo::Multiply);
+        text(L"CPU", teal, font15, RectF(6, 5, 0, 0), nullptr);
+        text(L"Receive", green, font15, RectF(6, 69, 0, 0), nullptr);
+        text(L"Send", teal, font15, RectF(164, 69, 0, 0), nullptr);
+        text(L"Disks", teal, font15, RectF(6, 137, 0, 0), nullptr);
+        text(L"Busiest programs", teal, font15, RectF(118, 137, 0, 0), nullptr);
+
+        // Processors: a track and a bar each, at most 64 bars.
+        if (f.processorLoads.empty()) {
+            text(L"No figures for each processor", yellow, font15, RectF(6, 30, 0, 0), nullptr);
+        } else {
+            const size_t n = f.processorLoads.size();
+            const size_t group = (n + 63) / 64;
+            std::wstring count = std::to_wstring(n) + L" logical processors";
+            if (group > 1) count += L", " + std::to_wstring(group) + L" a bar";
+            text(count, teal, font15, RectF(314, 5, 0, 0), &topRight);
+            std::vector<int32_t> bars;
+            for (size_t i = 0; i < n; i += group) {
+                int64_t sum = 0;
+                size_t k = i;
+                for (; k < n && k < i + group; ++k) sum += f.processorLoads[k];
+                bars.push_back(static_cast<int32_t>(sum / static_cast<int64_t>(k - i)));
+            }
+            const int pitch = 308 / static_cast<int>(bars.size());
+            const int gap = pitch >= 8 ? 2 : pitch >= 3 ? 1 : 0;
+            int x = 6 + (308 - pitch * static_cast<int>(bars.size())) / 2;
+            SolidBrush track(Color(0x30FFFFFF)), bar(Color(0xC8FF3C00));
+            for (int32_t load : bars) {
+                int32_t clamped = load < 0 ? 0 : load > 100 ? 100 : load;
+                int height = clamped * 38 / 100;
+                if (pitch - gap > 0) {
+                    graphics->FillRectangle(&track, x, 24, pitch - gap, 38);
+                    if (height > 0) graphics->FillRectangle(&bar, x, 62 - height, pitch - gap, height);
+                }
+                x += pitch;
+            }
+        }
+
+        // Network: the rates over their self-scaling histories.
+        if (!f.hasNetwork) {
+            text(L"No network figures", yellow, font15, RectF(6, 95, 0, 0), nullptr);
+            text(L"No network figures", yellow, font15, RectF(164, 95, 0, 0), nullptr);
+        } else {
+            auto graph = [&](const std::array<uint64_t, rateHistoryLength>& history, int newest, uint32_t colour) {
+                const size_t count = f.historyCount < history.size() ? f.historyCount : history.size();
+                SolidBrush column{Color(colour)};
+                for (size_t i = 0; i < count; ++i) {
+                    int height = columnHeight(history[i], graphScale(history.data(), count), 40);
+                    if (height > 0) graphics->FillRectangle(&column, newest - static_cast<int>(i), 131 - height, 1, height);
+                }
+            };
+            graph(f.receiveHistory, 155, 0x9632C864);
+            graph(f.sendHistory, 313, 0x9600C8C8);
+            text(rateText(f.receiveRate), green, font15, RectF(156, 69, 0, 0), &topRight);
+            text(rateText(f.sendRate), teal, font15, RectF(314, 69, 0, 0), &topRight);
+        }
+
+        // Disks, or words for none.
+        if (!f.hasDisks) {
+            text(L"No disk figures", yellow, font15, RectF(6, 157, 0, 0), nullptr);
+            text(L"on this system", yellow, font15, RectF(6, 177, 0, 0), nullptr);
+        } else {
+            text(L"Read", teal, font15, RectF(6, 157, 0, 0), nullptr);
+            text(L"Write", teal, font15, RectF(6, 177, 0, 0), nullptr);
+            text(rateText(f.readRate), white, font15, RectF(110, 157, 0, 0), &topRight);
+            text(rateText(f.writeRate), white, font15, RectF(110, 177, 0, 0), &topRight);
+        }
+
+        // Programs.
+        const RectF first(118, 155, 0, 0);
+        if (f.programs == MoreFigures::Programs::Measuring) {
+            text(L"Measuring\x2026", yellow, font15, first, nullptr);
+        } else if (f.programs == MoreFigures::Programs::Unavailable) {
+            text(L"No program figures", yellow, font15, first, nullptr);
+        } else if (f.programs == MoreFigures::Programs::Shown) {
+            const size_t count = f.programCount < 3 ? f.programCount : 3;
+            if (count == 0) text(L"All idle", white, font15, first, nullptr);
+            const float rows[] = {155, 172, 189};
+            for (size_t i = 0; i < count; ++i) {
+                text(f.busiest[i].name, white, font15, RectF(118, rows[i], 142, 17), &name);
+                text(shareText(f.busiest[i].tenths), white, font15, RectF(314, rows[i], 0, 0), &topRight);
+            }
+        }
+
+        text(L"Uptime " + uptimeText(f.uptimeMs), white, font20, RectF(160, 225, 0, 0), &centred);
+    }
+
+private:
+    Gdiplus::Bitmap* background = nullptr;
+};
+
 }  // namespace
 
 Applet::Applet(Pendravine* app)
@@ -361,6 +502,7 @@ Applet::Applet(Pendravine* app)
     pages.push_back(std::make_unique<MainPage>(this));
     pages.push_back(std::make_unique<AudioDevicePage>(this));
     pages.push_back(std::make_unique<OptionsPage>(this));
+    pages.push_back(std::make_unique<FiguresPage>(this));
     for (auto& page : pages) page->loadResources(app->getCanvas());
     active = pages.front().get();
     active->onActivate();

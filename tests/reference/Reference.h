@@ -10,8 +10,9 @@
 // figure texts (FigureText), the frame blend with its table (blendImages),
 // the slide offsets (transitionOffsets), the framework's drawing settings
 // with the text rendering hint (applyRenderingSettings) and the literal
-// history graph (Canvas::drawHistoryGraph). A fault in one of those is not
-// seen by comparing against the reference.
+// history graph (Canvas::drawHistoryGraph), and for the second statistics
+// page the texts and graph heights of the rate arithmetic (Rates). A fault
+// in one of those is not seen by comparing against the reference.
 
 #include "ButtonState.h"
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <numeric>
@@ -115,7 +116,7 @@ Usage usage() {
 void sideBySide(SimulatedClock& clock) {
     const int frameCount = 900;  // about a minute
     Pendravine app(GetModuleHandleW(nullptr));
-    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
         app.findPage(name)->loadResources(app.getCanvas());
     reference::Applet reference(&app);
     SystemInfo* info = app.getSystemInfo();
@@ -162,9 +163,69 @@ void sideBySide(SimulatedClock& clock) {
     row("other frames", refStill, progStill);
 }
 
+// The second statistics page for a minute: Cancel to it, a reading of its
+// figures every second (made up here), frames at the frame loop's pace; the
+// same rows as above, to set beside the statistics page's.
+void secondPage(SimulatedClock& clock) {
+    Pendravine app(GetModuleHandleW(nullptr));
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
+        app.findPage(name)->loadResources(app.getCanvas());
+    reference::Applet reference(&app);
+    SystemInfo* info = app.getSystemInfo();
+    std::vector<double> refAll, progAll, refStill, progStill;
+    int64_t nextSecond = clock.now;
+    int second = 0;
+    for (int frame = 0; frame < 900; ++frame) {
+        MoreFigures& f = info->stats.more;
+        if (clock.now >= nextSecond) {
+            f.processorLoads.resize(16);
+            for (size_t i = 0; i < 16; ++i) f.processorLoads[i] = static_cast<int32_t>(50 + 45 * std::sin(second * 0.3 + i));
+            f.hasNetwork = f.hasDisks = true;
+            f.receiveRate = static_cast<uint64_t>(2e6 + 1.9e6 * std::sin(second * 0.1));
+            f.sendRate = f.receiveRate / 20;
+            std::memmove(f.receiveHistory.data() + 1, f.receiveHistory.data(), (rateHistoryLength - 1) * 8);
+            std::memmove(f.sendHistory.data() + 1, f.sendHistory.data(), (rateHistoryLength - 1) * 8);
+            f.receiveHistory[0] = f.receiveRate;
+            f.sendHistory[0] = f.sendRate;
+            f.historyCount = std::min<size_t>(f.historyCount + 1, rateHistoryLength);
+            f.readRate = 1'000'000u * (second % 7);
+            f.writeRate = 300'000u * (second % 5);
+            f.programs = MoreFigures::Programs::Shown;
+            f.programCount = 3;
+            f.busiest = {BusyProgram{L"game.exe", 250 + second % 9}, BusyProgram{L"Pendravine.exe", 4},
+                         BusyProgram{L"svchost.exe", second % 3}};
+            f.uptimeMs = 3'600'000 + static_cast<uint64_t>(second) * 1000;
+            ++second;
+            nextSecond += 1000;
+        }
+        Tiravo::ButtonState buttons{};
+        if (frame == 10) buttons.cancel = 1;
+        const bool slide = app.isTransitioning() || buttons.cancel;
+        const MoreFigures before = f;
+        double start = timing::nowMs();
+        app.runFrame(&buttons);
+        double between = timing::nowMs();
+        f = before;  // the program's page asked for its process list; the script's figures stand
+        reference.frame(buttons, false);
+        double end = timing::nowMs();
+        if (frame > 10) {
+            progAll.push_back(between - start);
+            refAll.push_back(end - between);
+            if (!slide) {
+                progStill.push_back(between - start);
+                refStill.push_back(end - between);
+            }
+        }
+        clock.now += app.isTransitioning() ? 16 : 66;
+    }
+    std::printf("second statistics page: %d readings\n", second);
+    row("second page, every frame", refAll, progAll);
+    row("second page, other frames", refStill, progStill);
+}
+
 void growth(SimulatedClock& clock) {
     Pendravine app(GetModuleHandleW(nullptr));
-    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options"})
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
         app.findPage(name)->loadResources(app.getCanvas());
     std::map<int, Usage> seen;
     double start = timing::nowMs();
@@ -199,6 +260,7 @@ int main(int argc, char** argv) {
     Tiravo::setClock(&clock);
     bool growthToo = !(argc > 1 && std::string(argv[1]) == "--no-growth");
     sideBySide(clock);
+    secondPage(clock);
     if (growthToo) growth(clock);
     Tiravo::setClock(nullptr);
     return 0;

@@ -5,6 +5,7 @@
 #include "ClockText.h"
 #include "CoreTemp.h"
 #include "CpuUsage.h"
+#include "FigureSampler.h"
 #include "ScopedWin.h"
 #include "SystemInfo.h"
 #include "UnreadMail.h"
@@ -55,6 +56,54 @@ public:
 private:
     uint32_t tick = 0;
 };
+
+// The system's figure sources, with a clock that says a second has passed
+// at every look, so every cycle takes a reading.
+class EverySecondSources : public FigureSources {
+public:
+    uint64_t tickMs() override { return tick += 1000; }
+    bool processorTimes(std::vector<CpuTimes>& out) override { return timed(cpu, [&] { return system().processorTimes(out); }); }
+    bool adapters(std::vector<AdapterCounters>& out) override { return timed(net, [&] { return system().adapters(out); }); }
+    bool diskBytes(uint64_t& r, uint64_t& w) override { return timed(disk, [&] { return system().diskBytes(r, w); }); }
+    bool programs(std::vector<ProgramTimes>& out) override { return timed(list, [&] { return system().programs(out); }); }
+
+    std::vector<double> cpu, net, disk, list;
+
+private:
+    static FigureSources& system() { return systemFigureSources(); }
+    template <typename Read>
+    static bool timed(std::vector<double>& into, Read read) {
+        double start = nowUs();
+        bool ok = read();
+        into.push_back(nowUs() - start);
+        return ok;
+    }
+    uint64_t tick = 0;
+};
+
+void measureFigures() {
+    EverySecondSources sources;
+    FigureSampler sampler(sources);
+    MoreFigures figures;
+    auto run = [&](const char* label) {
+        std::vector<double> cycles;
+        for (int i = 0; i < 300; ++i) {
+            double start = nowUs();
+            sampler.cycle(figures);
+            cycles.push_back(nowUs() - start);
+        }
+        std::printf("second page's reading (once a second), %s: median %.1f us (%zu runs)\n", label, median(cycles),
+                    cycles.size());
+    };
+    run("process list not watched");
+    std::printf("  of which: per-processor times %.1f us (%zu processors), adapters %.1f us, disks %.1f us (%s)\n",
+                median(sources.cpu), figures.processorLoads.size(), median(sources.net), median(sources.disk),
+                figures.hasDisks ? "counters" : "none on this system");
+    sampler.watchPrograms(true, figures);
+    sources.list.clear();
+    run("process list watched (second page shown)");
+    std::printf("  of which: process list %.1f us\n", median(sources.list));
+}
 
 }  // namespace
 
@@ -119,6 +168,7 @@ int main() {
         }
         std::printf("clockText: median %.2f us (%zu runs)\n", median(clock), clock.size());
     }
+    measureFigures();
 
     if (ownMailKey) RegDeleteTreeW(HKEY_CURRENT_USER, unreadMailKey);
     CoUninitialize();

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,82 @@ private:
     bool madeList = false;
 };
 
+// The program named first on the command line, copied with the disk
+// stand-in as pdh.dll into a folder beside it.
+class DemoCopy {
+public:
+    DemoCopy() {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        binFolder = self;
+        binFolder.erase(binFolder.find_last_of(L'\\'));
+        folder = binFolder + L"\\demo";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        ok = CopyFileW((binFolder + L"\\PdhStandIn.dll").c_str(), (folder + L"\\pdh.dll").c_str(), FALSE) &&
+             CopyFileW((binFolder + L"\\IfTableStandIn.dll").c_str(), (folder + L"\\iphlpapi.dll").c_str(), FALSE);
+    }
+    ~DemoCopy() {
+        if (!program.empty()) DeleteFileW(program.c_str());
+        DeleteFileW((folder + L"\\pdh.dll").c_str());
+        DeleteFileW((folder + L"\\iphlpapi.dll").c_str());
+        RemoveDirectoryW(folder.c_str());
+    }
+    DemoCopy(const DemoCopy&) = delete;
+    DemoCopy& operator=(const DemoCopy&) = delete;
+    bool ready() const { return ok; }
+
+    // The command line with its program replaced by the copy.
+    std::wstring commandLine(const std::wstring& command) {
+        std::wstring first, rest;
+        if (!command.empty() && command[0] == L'"') {
+            size_t end = command.find(L'"', 1);
+            first = command.substr(1, end == std::wstring::npos ? std::wstring::npos : end - 1);
+            rest = end == std::wstring::npos ? L"" : command.substr(end + 1);
+        } else {
+            size_t end = command.find(L' ');
+            first = command.substr(0, end);
+            rest = end == std::wstring::npos ? L"" : command.substr(end);
+        }
+        program = folder + first.substr(first.find_last_of(L"\\/"));
+        if (!CopyFileW(first.c_str(), program.c_str(), FALSE)) {
+            std::fprintf(stderr, "could not copy %ls (%lu)\n", first.c_str(), GetLastError());
+            program.clear();
+            return command;
+        }
+        return L"\"" + program + L"\"" + rest;
+    }
+
+private:
+    std::wstring binFolder, folder, program;
+    bool ok = false;
+};
+
+// A third of one processor, in bursts, until it goes.
+class BusyThread {
+public:
+    BusyThread() : thread(CreateThread(nullptr, 0, run, this, 0, nullptr)) {}
+    ~BusyThread() {
+        stop = true;
+        if (thread) WaitForSingleObject(thread.get(), 2000);
+    }
+    BusyThread(const BusyThread&) = delete;
+    BusyThread& operator=(const BusyThread&) = delete;
+
+private:
+    static DWORD WINAPI run(void* self) {
+        auto* busy = static_cast<BusyThread*>(self);
+        volatile uint64_t sink = 0;
+        while (!busy->stop) {
+            ULONGLONG until = GetTickCount64() + 30;
+            while (GetTickCount64() < until) sink = sink + 1;
+            Sleep(60);
+        }
+        return 0;
+    }
+    std::atomic<bool> stop{false};
+    Tiravo::UniqueHandle thread;
+};
+
 }  // namespace
 
 int main() {
@@ -138,6 +215,16 @@ int main() {
         std::fprintf(stderr, "could not put the GPU stand-in into the system folder (%lu)\n", GetLastError());
         return 1;
     }
+
+    // This machine has no disk counters under Wine and may carry no traffic
+    // the page counts: a copy of the program beside made-up ones (a library
+    // beside a program comes before the system's; Wine's own network library
+    // only where run.sh says so), in a folder of our own that goes at the end.
+    DemoCopy copy;
+    if (!copy.ready()) return 1;
+    command = copy.commandLine(command);
+    // A busy program of its own for the busiest-programs panel.
+    BusyThread busy;
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

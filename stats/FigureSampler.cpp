@@ -1,0 +1,123 @@
+#include "FigureSampler.h"
+
+#include <algorithm>
+#include <cstring>
+
+FigureSampler::FigureSampler(FigureSources& sources) : sources(sources) {}
+
+bool FigureSampler::cycle(MoreFigures& figures) {
+    const uint64_t now = sources.tickMs();
+    if (started && now < due) return false;
+    const uint64_t elapsed = started ? now - last : 0;
+    // A fixed cadence; after a long pause it starts again from now.
+    due = started && now - due < intervalMs ? due + intervalMs : now + intervalMs;
+    started = true;
+    last = now;
+
+    sampleProcessors(figures);
+    sampleNetwork(figures, elapsed);
+    sampleDisks(figures, elapsed);
+    if (watching) samplePrograms(figures, now);
+    figures.uptimeMs = now;
+    ++figures.samples;
+    return true;
+}
+
+void FigureSampler::sampleProcessors(MoreFigures& figures) {
+    if (!sources.processorTimes(cpuNow) || cpuNow.empty()) {
+        figures.processorLoads.clear();
+        cpuBefore.clear();
+        return;
+    }
+    // More or fewer processors than before: each starts from this reading.
+    if (cpuNow.size() != cpuBefore.size()) {
+        figures.processorLoads.assign(cpuNow.size(), 0);
+    } else {
+        figures.processorLoads.resize(cpuNow.size());
+        for (size_t i = 0; i < cpuNow.size(); ++i) figures.processorLoads[i] = busyPercent(cpuBefore[i], cpuNow[i]);
+    }
+    std::swap(cpuBefore, cpuNow);
+}
+
+void FigureSampler::sampleNetwork(MoreFigures& figures, uint64_t elapsed) {
+    Throughput rates;
+    if (!sources.adapters(adaptersNow)) {
+        haveAdapters = false;
+        figures.hasNetwork = false;
+    } else {
+        if (haveAdapters) {
+            rates = adapterRates(adaptersBefore, adaptersNow, elapsed);
+            figures.hasNetwork = true;
+        }
+        std::swap(adaptersBefore, adaptersNow);
+        haveAdapters = true;
+    }
+    figures.receiveRate = rates.receive;
+    figures.sendRate = rates.send;
+    // The graphs move on whatever the list did; no figure counts as none.
+    auto push = [](std::array<uint64_t, rateHistoryLength>& history, uint64_t value) {
+        std::memmove(history.data() + 1, history.data(), (history.size() - 1) * sizeof(uint64_t));
+        history[0] = value;
+    };
+    push(figures.receiveHistory, rates.receive);
+    push(figures.sendHistory, rates.send);
+    figures.historyCount = std::min(figures.historyCount + 1, rateHistoryLength);
+}
+
+void FigureSampler::sampleDisks(MoreFigures& figures, uint64_t elapsed) {
+    uint64_t read = 0, written = 0;
+    if (!sources.diskBytes(read, written)) {
+        haveDisks = false;
+        figures.hasDisks = false;
+        figures.readRate = figures.writeRate = 0;
+        return;
+    }
+    if (haveDisks && elapsed > 0) {
+        auto rate = [elapsed](uint64_t before, uint64_t after) {
+            std::optional<uint64_t> delta = counterDelta(before, after);
+            uint64_t r = delta ? perSecond(*delta, elapsed) : 0;
+            return r > implausibleRate ? 0 : r;
+        };
+        figures.readRate = rate(readBefore, read);
+        figures.writeRate = rate(writtenBefore, written);
+        figures.hasDisks = true;
+    }
+    readBefore = read;
+    writtenBefore = written;
+    haveDisks = true;
+}
+
+void FigureSampler::samplePrograms(MoreFigures& figures, uint64_t now) {
+    if (!sources.programs(programsNow)) {
+        havePrograms = false;
+        figures.programs = MoreFigures::Programs::Unavailable;
+        figures.programCount = 0;
+        return;
+    }
+    if (havePrograms && now > programsAt) {
+        const uint32_t processors = cpuBefore.empty() ? 1u : static_cast<uint32_t>(cpuBefore.size());
+        figures.programCount = busiestPrograms(programsBefore, programsNow, now - programsAt, processors,
+                                               figures.busiest);
+        figures.programs = MoreFigures::Programs::Shown;
+    } else if (!havePrograms) {
+        figures.programs = MoreFigures::Programs::Measuring;
+        figures.programCount = 0;
+    }
+    std::swap(programsBefore, programsNow);
+    programsAt = now;
+    havePrograms = true;
+}
+
+void FigureSampler::watchPrograms(bool watch, MoreFigures& figures) {
+    if (watch == watching) return;
+    watching = watch;
+    havePrograms = false;
+    if (watch) {
+        samplePrograms(figures, sources.tickMs());
+    } else {
+        figures.programs = MoreFigures::Programs::NotWatched;
+        figures.programCount = 0;
+        programsBefore.clear();
+        programsNow.clear();
+    }
+}

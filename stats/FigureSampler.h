@@ -1,0 +1,66 @@
+#pragma once
+
+#include "CpuUsage.h"
+#include "MoreFigures.h"
+#include "Rates.h"
+
+#include <cstdint>
+#include <vector>
+
+// Where the second page's figures come from: the system by default, a
+// test's own readings where a test must control them. Each read fills its
+// list anew (keeping its capacity) and answers false when the system gave
+// nothing.
+class FigureSources {
+public:
+    virtual ~FigureSources() = default;
+    // Milliseconds since the system started (GetTickCount64).
+    virtual uint64_t tickMs() = 0;
+    // Idle, kernel (idle included) and user time of each logical processor.
+    virtual bool processorTimes(std::vector<CpuTimes>& out) = 0;
+    // The counted adapters' byte counters.
+    virtual bool adapters(std::vector<AdapterCounters>& out) = 0;
+    // Bytes read from and written to the physical disks since some start.
+    virtual bool diskBytes(uint64_t& read, uint64_t& written) = 0;
+    // Every program's processor time.
+    virtual bool programs(std::vector<ProgramTimes>& out) = 0;
+};
+
+// The running system's, looked up at run time.
+FigureSources& systemFigureSources();
+
+// Turns the sources' readings into MoreFigures once a second.
+class FigureSampler {
+public:
+    explicit FigureSampler(FigureSources& sources = systemFigureSources());
+
+    static constexpr uint64_t intervalMs = 1000;
+
+    // Called every collection cycle; takes a reading when a second is due
+    // (on a fixed cadence, as the rate updater keeps its own). True when it did.
+    bool cycle(MoreFigures& figures);
+    // While watched, the process list is read at each reading; from off to
+    // on the first reading is taken at once, so the next one has figures.
+    void watchPrograms(bool watch, MoreFigures& figures);
+
+private:
+    void sampleProcessors(MoreFigures& figures);
+    void sampleNetwork(MoreFigures& figures, uint64_t elapsed);
+    void sampleDisks(MoreFigures& figures, uint64_t elapsed);
+    void samplePrograms(MoreFigures& figures, uint64_t now);
+
+    FigureSources& sources;
+    bool started = false;
+    uint64_t due = 0;
+    uint64_t last = 0;
+
+    std::vector<CpuTimes> cpuBefore, cpuNow;
+    bool haveAdapters = false;
+    std::vector<AdapterCounters> adaptersBefore, adaptersNow;
+    bool haveDisks = false;
+    uint64_t readBefore = 0, writtenBefore = 0;
+    bool watching = false;
+    bool havePrograms = false;
+    uint64_t programsAt = 0;
+    std::vector<ProgramTimes> programsBefore, programsNow;
+};
