@@ -426,8 +426,10 @@ pendravine_wineserver_pid() {
   local want cwd proc
   [ -d "$WINEPREFIX" ] || return 0
   want=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
-  for proc in /proc/[0-9]*; do
-    case "$(readlink "$proc/exe" 2>/dev/null)" in */wineserver*) ;; *) continue ;; esac
+  # One find over every process, not a readlink each: with a pool of
+  # prefixes running, a loop of those took seconds a call.
+  for proc in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/wineserver*' 2>/dev/null); do
+    proc=${proc%/exe}
     cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
     [ "${cwd##*/}" != "$want" ] || echo "${proc#/proc/}"
   done
