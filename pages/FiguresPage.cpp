@@ -80,9 +80,10 @@ void FiguresPage::loadResources(Tiravo::Canvas* canvas) {
     drawn = false;
 }
 
-// The process list costs a walk of every process: only while shown.
-void FiguresPage::onActivate() { info->watchPrograms(true); }
-void FiguresPage::onDeactivate() { info->watchPrograms(false); }
+// The process list (a walk of every process) and the network every second
+// (the adapter list) only while shown.
+void FiguresPage::onActivate() { info->watchPage(true); }
+void FiguresPage::onDeactivate() { info->watchPage(false); }
 
 bool FiguresPage::update(bool, const Tiravo::ButtonState*) { return true; }
 

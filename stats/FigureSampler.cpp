@@ -10,14 +10,17 @@ bool FigureSampler::cycle(MoreFigures& figures) {
     if (started && now < due) return false;
     const uint64_t elapsed = started ? now - last : 0;
     // A fixed cadence; after a long pause it starts again from now.
-    due = started && now - due < intervalMs ? due + intervalMs : now + intervalMs;
+    const bool onCadence = started && now - due < intervalMs;
+    const uint64_t scheduled = onCadence ? due : now;
+    due = scheduled + intervalMs;
     started = true;
     last = now;
 
     sampleProcessors(figures);
-    sampleNetwork(figures, elapsed);
+    if (pageShown || !networkRead || scheduled - networkScheduled >= hiddenNetworkMs)
+        sampleNetwork(figures, now, scheduled);
     sampleDisks(figures, elapsed);
-    if (watching) samplePrograms(figures, now);
+    if (pageShown) samplePrograms(figures, now);
     figures.uptimeMs = now;
     ++figures.samples;
     return true;
@@ -39,7 +42,17 @@ void FigureSampler::sampleProcessors(MoreFigures& figures) {
     std::swap(cpuBefore, cpuNow);
 }
 
-void FigureSampler::sampleNetwork(MoreFigures& figures, uint64_t elapsed) {
+void FigureSampler::sampleNetwork(MoreFigures& figures, uint64_t now, uint64_t scheduled) {
+    const uint64_t elapsed = networkRead ? now - networkAt : 0;
+    // One column a second of the gap, each the gap's average: the graph's
+    // area stays the bytes moved, with no spike and no made-up 0.
+    const size_t columns = networkRead ? std::clamp<uint64_t>((scheduled - networkScheduled + intervalMs / 2) / intervalMs,
+                                                               1, rateHistoryLength)
+                                       : 1;
+    networkRead = true;
+    networkAt = now;
+    networkScheduled = scheduled;
+
     Throughput rates;
     if (!sources.adapters(adaptersNow)) {
         haveAdapters = false;
@@ -55,13 +68,13 @@ void FigureSampler::sampleNetwork(MoreFigures& figures, uint64_t elapsed) {
     figures.receiveRate = rates.receive;
     figures.sendRate = rates.send;
     // The graphs move on whatever the list did; no figure counts as none.
-    auto push = [](std::array<uint64_t, rateHistoryLength>& history, uint64_t value) {
-        std::memmove(history.data() + 1, history.data(), (history.size() - 1) * sizeof(uint64_t));
-        history[0] = value;
+    auto push = [columns](std::array<uint64_t, rateHistoryLength>& history, uint64_t value) {
+        std::memmove(history.data() + columns, history.data(), (history.size() - columns) * sizeof(uint64_t));
+        std::fill_n(history.data(), columns, value);
     };
     push(figures.receiveHistory, rates.receive);
     push(figures.sendHistory, rates.send);
-    figures.historyCount = std::min(figures.historyCount + 1, rateHistoryLength);
+    figures.historyCount = std::min(figures.historyCount + columns, rateHistoryLength);
 }
 
 void FigureSampler::sampleDisks(MoreFigures& figures, uint64_t elapsed) {
@@ -108,11 +121,11 @@ void FigureSampler::samplePrograms(MoreFigures& figures, uint64_t now) {
     havePrograms = true;
 }
 
-void FigureSampler::watchPrograms(bool watch, MoreFigures& figures) {
-    if (watch == watching) return;
-    watching = watch;
+void FigureSampler::watchPage(bool shown, MoreFigures& figures) {
+    if (shown == pageShown) return;
+    pageShown = shown;
     havePrograms = false;
-    if (watch) {
+    if (shown) {
         samplePrograms(figures, sources.tickMs());
     } else {
         figures.programs = MoreFigures::Programs::NotWatched;

@@ -35,17 +35,22 @@ public:
     explicit FigureSampler(FigureSources& sources = systemFigureSources());
 
     static constexpr uint64_t intervalMs = 1000;
+    // While the page is not shown the adapter list, the costly read (under
+    // Wine a call into another process), is taken this seldom.
+    static constexpr uint64_t hiddenNetworkMs = 10'000;
 
     // Called every collection cycle; takes a reading when a second is due
     // (on a fixed cadence, as the rate updater keeps its own). True when it did.
     bool cycle(MoreFigures& figures);
-    // While watched, the process list is read at each reading; from off to
-    // on the first reading is taken at once, so the next one has figures.
-    void watchPrograms(bool watch, MoreFigures& figures);
+    // While the page is shown the process list and the network are read at
+    // each reading; from hidden to shown the process list is read at once and
+    // the network at the next reading, so the page's figures are at most a
+    // second old from then on.
+    void watchPage(bool shown, MoreFigures& figures);
 
 private:
     void sampleProcessors(MoreFigures& figures);
-    void sampleNetwork(MoreFigures& figures, uint64_t elapsed);
+    void sampleNetwork(MoreFigures& figures, uint64_t now, uint64_t scheduled);
     void sampleDisks(MoreFigures& figures, uint64_t elapsed);
     void samplePrograms(MoreFigures& figures, uint64_t now);
 
@@ -56,10 +61,13 @@ private:
 
     std::vector<CpuTimes> cpuBefore, cpuNow;
     bool haveAdapters = false;
+    bool networkRead = false;
+    // When the last adapter list was read, and when on the cadence it was due.
+    uint64_t networkAt = 0, networkScheduled = 0;
     std::vector<AdapterCounters> adaptersBefore, adaptersNow;
     bool haveDisks = false;
     uint64_t readBefore = 0, writtenBefore = 0;
-    bool watching = false;
+    bool pageShown = false;
     bool havePrograms = false;
     uint64_t programsAt = 0;
     std::vector<ProgramTimes> programsBefore, programsNow;

@@ -222,7 +222,7 @@ void SystemInfo::setChannelVolume(int channel, int percent) {
                                                   nullptr);
 }
 
-void SystemInfo::watchPrograms(bool watch) { figureSampler->watchPrograms(watch, stats.more); }
+void SystemInfo::watchPage(bool shown) { figureSampler->watchPage(shown, stats.more); }
 
 void SystemInfo::toggleMicMute() {
     if (!capture.volumeRef) return;

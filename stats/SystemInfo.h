@@ -49,8 +49,9 @@ public:
     void setChannelVolume(int channel, int percent);
     void toggleMicMute();
 
-    // The process list is read only while a page that shows it asks.
-    void watchPrograms(bool watch);
+    // Whether the second statistics page is shown: its process list is read
+    // only then, its network every second only then.
+    void watchPage(bool shown);
 
     void registerVolumeCallbacks();
     void unregisterVolumeCallbacks();

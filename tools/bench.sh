@@ -24,6 +24,8 @@
 # soak:  100,000 frames of the real application on every page (fake clock, as
 #        fast as it runs); resources at frame 1,000 and at the end;
 # stats: one collection cycle of the statistics collector and the clock text;
+#        the second page's once-a-second reading with the page hidden (the
+#        network every 10 s; median and mean a second) and shown;
 # gpu:   one getStats of each GPU reader against the stand-in vendor libraries.
 # With no name, all of them.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"

@@ -92,17 +92,22 @@ void measureFigures() {
             sampler.cycle(figures);
             cycles.push_back(nowUs() - start);
         }
-        std::printf("second page's reading (once a second), %s: median %.1f us (%zu runs)\n", label, median(cycles),
-                    cycles.size());
+        double sum = 0;
+        for (double c : cycles) sum += c;
+        std::printf("second page's reading (once a second), %s: median %.1f us, mean %.1f us a second (%zu runs)\n",
+                    label, median(cycles), sum / static_cast<double>(cycles.size()), cycles.size());
     };
-    run("process list not watched");
-    std::printf("  of which: per-processor times %.1f us (%zu processors), adapters %.1f us, disks %.1f us (%s)\n",
-                median(sources.cpu), figures.processorLoads.size(), median(sources.net), median(sources.disk),
-                figures.hasDisks ? "counters" : "none on this system");
-    sampler.watchPrograms(true, figures);
+    run("page not shown (network every 10 s)");
+    std::printf("  of which: per-processor times %.1f us (%zu processors), adapters %.1f us (%zu reads), disks %.1f us "
+                "(%s)\n",
+                median(sources.cpu), figures.processorLoads.size(), median(sources.net), sources.net.size(),
+                median(sources.disk), figures.hasDisks ? "counters" : "none on this system");
+    sampler.watchPage(true, figures);
     sources.list.clear();
-    run("process list watched (second page shown)");
-    std::printf("  of which: process list %.1f us\n", median(sources.list));
+    sources.net.clear();
+    run("page shown (network and process list every second)");
+    std::printf("  of which: adapters %.1f us (%zu reads), process list %.1f us\n", median(sources.net),
+                sources.net.size(), median(sources.list));
 }
 
 }  // namespace
