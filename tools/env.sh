@@ -325,6 +325,12 @@ pendravine_start_sound() {
       pendravine_pipewire_config "$dir"
       "${pendravine_own_group[@]}" "${private[@]}" pipewire </dev/null >"$dir/log" 2>&1 &
       PENDRAVINE_SOUND_PIDS+=($!)
+      # Its clients give up at once on a socket that is not there yet (a
+      # WirePlumber that did left the server with no session manager).
+      local listen_by=$((SECONDS + pendravine_sound_wait))
+      while [ ! -S "$dir/runtime/pipewire-0" ] && kill -0 "$!" 2>/dev/null && [ "$SECONDS" -lt "$listen_by" ]; do
+        sleep 0.05
+      done
       if command -v wireplumber >/dev/null 2>&1; then
         "${pendravine_own_group[@]}" "${private[@]}" wireplumber </dev/null >>"$dir/log" 2>&1 &
         PENDRAVINE_SOUND_PIDS+=($!)

@@ -387,6 +387,51 @@ sound_server_deadline() {
   [ -z "$left" ] || fail "the set-up left: $left"
 }
 
+# A private PipeWire whose daemon is slow to listen: its session manager and
+# pulse server, which give up at once on a socket that is not there yet (a
+# WirePlumber that did so left the server with no session manager, and the
+# set-up took it), start once the daemon listens, and the set-up's server
+# runs whole.
+pipewire_clients_wait() {
+  mkdir -p "$scratch/wrap"
+  {
+    echo '#!/usr/bin/perl'
+    echo 'use IO::Socket::UNIX;'
+    echo 'sleep 1;'
+    echo 'my $server = IO::Socket::UNIX->new(Local => "$ENV{PIPEWIRE_RUNTIME_DIR}/pipewire-0", Listen => 5) or die $!;'
+    echo 'my @held;'
+    echo 'while (my $client = $server->accept) { push @held, $client }'
+  } >"$scratch/wrap/pipewire"
+  local client
+  for client in wireplumber pipewire-pulse; do
+    printf '#!/bin/sh\n[ -S "$PIPEWIRE_RUNTIME_DIR/pipewire-0" ] || { echo "%s: Failed to connect to PipeWire"; exit 1; }\nexec sleep 600\n' \
+      "$client" >"$scratch/wrap/$client"
+  done
+  printf '#!/bin/sh\nexit 0\n' >"$scratch/wrap/pactl"
+  chmod +x "$scratch/wrap/"*
+  {
+    echo "source '$root/tools/env.sh'"
+    echo 'set +e'
+    echo 'pendravine_start_sound'
+    echo 'echo "status $?"'
+    echo 'sleep 1'
+    echo 'for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do kill -0 "$pid" 2>/dev/null || echo "gone: $pid"; done'
+    echo 'cat "$PENDRAVINE_SOUND_DIR/log"'
+    echo 'pendravine_stop_sound'
+  } >"$scratch/script"
+  local script
+  PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/sound.log" 2>&1 &
+  script=$!
+  ends_within 30 "$script" || { fail "the set-up still waited for the sound server 30 s later"; return; }
+  wait "$script"
+  grep -q '^status 0' "$scratch/sound.log" || fail "the slow server was not taken: $(cat "$scratch/sound.log")"
+  ! grep -q -e '^gone:' -e 'Failed to connect' "$scratch/sound.log" ||
+    fail "a client of the server started before it listened and ended: $(cat "$scratch/sound.log")"
+  local left
+  left=$(session_processes "$script")
+  [ -z "$left" ] || fail "the set-up left: $left"
+}
+
 case "${1:-}" in
   SoundServerChoice) sound_server_choice ;;
   InstallRemovesNothing) install_removes_nothing ;;
@@ -398,6 +443,7 @@ case "${1:-}" in
   InterruptedSetUp) interrupted_set_up ;;
   KilledScript) killed_script ;;
   SoundServerDeadline) sound_server_deadline ;;
+  PipeWireClientsWait) pipewire_clients_wait ;;
   *) echo "unknown case: ${1:-}" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || exit 1
