@@ -98,6 +98,18 @@ struct Capture {
     }
 };
 
+// The bytes of the emulator's captured picture number n in dir; empty when
+// there is none.
+std::string capturedBytes(const std::wstring& dir, int n) {
+    wchar_t name[32];
+    swprintf(name, 32, L"\\frame-%06d.bgra", n);
+    auto bytes = testsupport::readFile(dir + name);
+    return bytes ? *bytes : std::string();
+}
+
+// The picture of a call "setBackground frame=N ...".
+int capturedNumber(const std::string& rest) { return std::atoi(rest.c_str() + 6); }
+
 }  // namespace
 
 TEST_F(Applet, ShowsTheStatisticsPageWithCoreTempFiguresAndSlidesToTheMenu) {
@@ -114,10 +126,8 @@ TEST_F(Applet, ShowsTheStatisticsPageWithCoreTempFiguresAndSlidesToTheMenu) {
     ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
 
     auto frame = [&](int n) {
-        wchar_t name[32];
-        swprintf(name, 32, L"\\frame-%06d.bgra", n);
-        auto bytes = testsupport::readFile(dir + name);
-        return Capture{bytes ? *bytes : std::string(307200, '\0')};
+        std::string bytes = capturedBytes(dir, n);
+        return Capture{bytes.empty() ? std::string(307200, '\0') : bytes};
     };
     Capture statistics = frame(15);
     ASSERT_EQ(statistics.bytes.size(), 307200u);
@@ -474,11 +484,7 @@ TEST_F(Applet, WithTheDisplaysOffTheLcdIsBlackAndNothingIsRead) {
     auto lastPicture = [&] {
         auto pictures = calls("setBackground");
         if (pictures.empty()) return std::make_pair(std::string(), 0.0);
-        int number = std::atoi(pictures.back().rest.c_str() + 6);  // frame=N -> 1
-        wchar_t name[32];
-        swprintf(name, 32, L"\\frame-%06d.bgra", number);
-        auto bytes = testsupport::readFile(dir + name);
-        return std::make_pair(bytes ? *bytes : std::string(), pictures.back().timeMs);
+        return std::make_pair(capturedBytes(dir, capturedNumber(pictures.back().rest)), pictures.back().timeMs);
     };
 
     ASSERT_TRUE(sendDisplayState(applet.id(), events, 0));
@@ -546,13 +552,7 @@ TEST_F(Applet, BroadcastsOfTheSessionAndOfAResumeWithoutItsSuspendAreFollowed) {
     ASSERT_TRUE(ProcessIdToSessionId(applet.id(), &session));
     Sleep(1000);
 
-    auto picture = [&](const EmulatorCall& call) {
-        int number = std::atoi(call.rest.c_str() + 6);  // frame=N -> 1
-        wchar_t name[32];
-        swprintf(name, 32, L"\\frame-%06d.bgra", number);
-        auto bytes = testsupport::readFile(dir + name);
-        return bytes ? *bytes : std::string();
-    };
+    auto picture = [&](const EmulatorCall& call) { return capturedBytes(dir, capturedNumber(call.rest)); };
     auto black = [](const std::string& bytes) {
         if (bytes.size() != 307200) return false;
         for (size_t i = 0; i < bytes.size(); i += 4)
@@ -601,10 +601,8 @@ TEST_F(Applet, CancelOpensTheSecondStatisticsPageWhoseFiguresMoveAndCancelLeadsB
     ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0));
 
     auto frame = [&](int n) {
-        wchar_t name[32];
-        swprintf(name, 32, L"\\frame-%06d.bgra", n);
-        auto bytes = testsupport::readFile(dir + name);
-        return Capture{bytes ? *bytes : std::string(307200, '\0')};
+        std::string bytes = capturedBytes(dir, n);
+        return Capture{bytes.empty() ? std::string(307200, '\0') : bytes};
     };
     auto isFiguresPage = [](const Capture& c) {
         auto green = [&](int x, int y) { return (c.rgb(x, y) >> 8) & 0xFF; };
