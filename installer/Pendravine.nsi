@@ -185,6 +185,8 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${APP_NAME}.lnk"
 
   DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  ; The user's preferences live under the same name in the user's hive.
+  DeleteRegKey HKCU "${INSTALL_KEY}"
   DeleteRegKey HKLM "${INSTALL_KEY}"
   ; Last, so that an uninstallation cut short can be run again from the list.
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

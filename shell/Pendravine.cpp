@@ -4,6 +4,7 @@
 #include "FiguresPage.h"
 #include "MainPage.h"
 #include "OptionsPage.h"
+#include "PreferencesStore.h"
 #include "SettingsDialog.h"
 #include "SystemInfo.h"
 
@@ -17,6 +18,7 @@ constexpr int64_t frameIntervalMs = 66;
 Pendravine::Pendravine(HINSTANCE instance)
     : Tiravo::App(instance, L"Pendravine", MAKEINTRESOURCEW(iconId), frameIntervalMs) {
     systemInfo = std::make_unique<SystemInfo>();
+    systemInfo->setPreferences(readPreferences());
 
     // Owned here until registered, so a throw on the way frees them.
     auto audioDevices = std::make_unique<AudioDevicePage>(this, systemInfo.get());
@@ -45,5 +47,7 @@ void Pendravine::onMenuCommand(int32_t id) {
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
     } else if (id == Tiravo::CommandSettings) {
         DialogBoxParamW(getInstance(), MAKEINTRESOURCEW(101), nullptr, settingsDialogProc, 0);
+        // A save applies at once; after Cancel this reads what was there.
+        systemInfo->setPreferences(readPreferences());
     }
 }

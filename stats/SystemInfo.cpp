@@ -62,6 +62,12 @@ SystemInfo::~SystemInfo() {
     cpuUsage.reset();
 }
 
+void SystemInfo::setPreferences(const Preferences& chosen) {
+    preferences = chosen;
+    // The main page draws again although no figure moved.
+    updated = true;
+}
+
 void SystemInfo::onUpdate() {
     CoreTempProxy coreTemp;  // one per cycle, released at its end
     applyCoreTemp(coreTemp, stats);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioDeviceCallback.h"
+#include "Preferences.h"
 #include "RateUpdater.h"
 #include "ScopedWin.h"
 #include "SystemStats.h"
@@ -53,6 +54,11 @@ public:
     // only then, its network every second only then.
     void watchPage(bool shown);
 
+    // The user's choices, taken at once: the pages read them at their next
+    // frame, the readers at the next cycle.
+    void setPreferences(const Preferences& chosen);
+    const Preferences& getPreferences() const { return preferences; }
+
     void registerVolumeCallbacks();
     void unregisterVolumeCallbacks();
     // From the callbacks, on the audio service's thread.
@@ -82,6 +88,7 @@ private:
     };
     bool bind(EDataFlow flow, Endpoint& endpoint);
 
+    Preferences preferences;
     GUID eventContext{};
     Tiravo::ComPtr<IMMDeviceEnumerator> deviceEnumerator;
     Endpoint render;

@@ -186,10 +186,13 @@ protected:
             EXPECT_FALSE(registryKeyExists(HKEY_LOCAL_MACHINE, uninstallKey, view)) << view;
         }
         EXPECT_EQ(runValue(), std::nullopt);
+        EXPECT_FALSE(registryKeyExists(HKEY_CURRENT_USER, installKey));
     }
 
     testsupport::LcdRegistration lcd;
     testsupport::RegistryValue run{HKEY_CURRENT_USER, runKey, L"Pendravine"};
+    // The user's preferences go under the program's own name in the user's hive.
+    testsupport::RegistryKeyGuard preferences{HKEY_CURRENT_USER, installKey};
     std::vector<std::wstring> folders;
 };
 
@@ -249,6 +252,9 @@ TEST_F(Installer, InstallsForTheMachineSetsUpStartupUpgradesAndUninstallsWithout
     const std::wstring startup = L"\"" + exe + L"\" -delay15";
     EXPECT_EQ(runValue(), startup);
     EXPECT_TRUE(applet.running());
+    DWORD hourClock = 1;
+    testsupport::RegistryValue preference{HKEY_CURRENT_USER, installKey, L"Clock24Hour"};
+    preference.setRaw(REG_DWORD, &hourClock, sizeof(hourClock));
 
     // Installing again, over the running copy: it is asked to end, and the
     // user's settings stay.
@@ -257,6 +263,7 @@ TEST_F(Installer, InstallsForTheMachineSetsUpStartupUpgradesAndUninstallsWithout
     EXPECT_TRUE(fileExists(exe));
     EXPECT_EQ(registryString(HKEY_LOCAL_MACHINE, installKey, L"InstallDir", KEY_WOW64_64KEY), folder);
     EXPECT_EQ(runValue(), startup);
+    EXPECT_EQ(registryDword(HKEY_CURRENT_USER, installKey, L"Clock24Hour"), std::optional<DWORD>(1));
 
     ASSERT_TRUE(uninstall(folder));
     expectNothingLeft(folder);
