@@ -102,6 +102,122 @@ pendravine_build() {
 # at exit if still running.
 pendravine_children=()
 
+# What a script started that could outlive it when it is killed outright
+# (kill -9, the out-of-memory killer): one file per script in this folder,
+# named by the script's pid and start time, one "pid start-time what" line
+# per program, "prefix PATH" / "pool PATH" for the prefixes it used and
+# "folder PATH" for its folders outside the build folder. The
+# next script of the clone ends what a dead script's file names, by those
+# pids (a pid taken since by another program has another start time), and
+# removes the file; a script that ends normally removes its own.
+pendravine_runs_dir="$PENDRAVINE_BUILD/.pendravine-runs"
+
+# A process's start time (clock ticks after boot), empty when it is gone.
+pendravine_start_time() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+  stat=(${stat##*) })  # state ppid ... (field 3 on)
+  echo "${stat[19]}"
+}
+
+# This script's file ($$ is the script's pid in its subshells too). Its
+# start time is taken now: a subshell that outlives a killed script would
+# find none.
+pendravine_run_start=$(pendravine_start_time $$)
+pendravine_run_record() {
+  echo "$pendravine_runs_dir/$$-$pendravine_run_start"
+}
+
+# pendravine_record PID WHAT, or pendravine_record prefix|pool|folder PATH.
+pendravine_record() {
+  local record
+  record=$(pendravine_run_record)
+  mkdir -p "$pendravine_runs_dir"
+  case "$1" in
+    prefix | pool | folder) echo "$1 $2" >>"$record" ;;
+    *) echo "$1 $(pendravine_start_time "$1") $2" >>"$record" ;;
+  esac
+}
+
+pendravine_forget_run() {
+  rm -f "$(pendravine_run_record)"
+}
+
+# Ends what scripts of this clone that were killed outright left: their
+# programs (with the programs those started), the Wine servers of the
+# prefixes they used when no other script uses them, and the pool's slots
+# when no other test run holds the pool.
+pendravine_end_left_runs() {
+  local record name owner start pid when what pids=() prefixes=() pools=() folders=() dir
+  for record in "$pendravine_runs_dir"/*-*; do
+    [ -f "$record" ] || continue
+    name=${record##*/}
+    owner=${name%%-*} start=${name#*-}
+    [ -z "$start" ] || [ "$(pendravine_start_time "$owner")" != "$start" ] || continue
+    # One script cleans up after it; another one that comes meanwhile goes on.
+    exec {pendravine_record_fd}<"$record" || continue
+    if ! flock -n "$pendravine_record_fd"; then exec {pendravine_record_fd}<&-; continue; fi
+    pids=() prefixes=() pools=() folders=()
+    while read -r pid when what; do
+      case "$pid" in
+        prefix) prefixes+=("$when") ;;
+        pool) pools+=("$when") ;;
+        folder) folders+=("$when") ;;
+        *) [ -z "$when" ] || [ "$(pendravine_start_time "$pid")" != "$when" ] || pids+=("$pid") ;;
+      esac
+    done <"$record"
+    if [ ${#pids[@]} -gt 0 ]; then
+      echo "Ending what a killed script of this clone (pid $owner) left running: pids ${pids[*]}" >&2
+      pendravine_end_pids "${pids[@]}"
+    fi
+    for dir in "${pools[@]}"; do pendravine_end_left_pool "$dir"; done
+    for dir in "${prefixes[@]}"; do (export WINEPREFIX=$dir; pendravine_end_left_prefix) || true; done
+    for dir in "${folders[@]}"; do rm -rf "$dir"; done
+    rm -f "$record"
+    exec {pendravine_record_fd}<&-
+  done
+  return 0
+}
+
+# The Wine server of a prefix a killed script used, with every program of
+# it, when no other script of the clone uses the prefix.
+pendravine_end_left_prefix() {
+  [ -n "$(pendravine_wineserver_pid)" ] || return 0
+  pendravine_take_gate || return 1
+  if pendravine_prefix_unused; then
+    echo "Ending the Wine server that was left in $WINEPREFIX (pid $(pendravine_wineserver_pid | tr '\n' ' ' | sed 's/ $//'))" >&2
+    pendravine_end_wineserver {PENDRAVINE_WINE_GATE_FD}>&- || true
+  fi
+  pendravine_drop_gate
+}
+
+# The slots of a pool a killed test run held, when no other run holds it.
+pendravine_end_left_pool() {
+  local pool=$1 fd slot pids=()
+  [ -e "$pool/.lock" ] || return 0
+  exec {fd}>>"$pool/.lock"
+  if flock -n "$fd"; then
+    for slot in "$pool"/[0-9]*; do
+      [ -d "$slot" ] || continue
+      pendravine_stop_slot "$slot" {fd}>&- &
+      pids+=($!)
+    done
+    [ ${#pids[@]} -eq 0 ] || wait "${pids[@]}" 2>/dev/null
+  fi
+  exec {fd}>&-
+}
+
+# Closes every descriptor above standard error; for programs that outlive
+# the script (a descriptor they hold, such as the end of a pipe another
+# program waits on, would stay open with them).
+pendravine_close_fds() {
+  local fd
+  for fd in /proc/self/fd/*; do
+    fd=${fd##*/}
+    [ "$fd" -le 2 ] || eval "exec $fd>&-" 2>/dev/null || true
+  done
+}
+
 # Ends programs this script started, by their pids, with the programs they
 # started in turn (a Windows program's children are Linux children of it),
 # and waits for them: five seconds, then they are killed.
@@ -145,6 +261,7 @@ pendravine_wine() {
   wine "$@" &
   pid=$!
   pendravine_children+=("$pid")
+  pendravine_record "$pid" "wine $1"
   wait "$pid" || status=$?
   for child in "${pendravine_children[@]}"; do [ "$child" = "$pid" ] || others+=("$child"); done
   pendravine_children=("${others[@]}")
@@ -152,9 +269,10 @@ pendravine_wine() {
 }
 
 pendravine_cleanup() {
-  pendravine_stop_pool
+  # The test runner and the programs first: they use the pool.
   pendravine_end_pids "${pendravine_children[@]}"
   pendravine_children=()
+  pendravine_stop_pool
   # End of input ends the program that kept the prefix's services up.
   if [ -n "${PENDRAVINE_KEEPALIVE_FD:-}" ]; then
     exec {PENDRAVINE_KEEPALIVE_FD}>&- || true
@@ -174,6 +292,7 @@ pendravine_cleanup() {
     PENDRAVINE_XVFB_PID=
   fi
   pendravine_stop_sound
+  pendravine_forget_run
 }
 
 # Ctrl-C, a closed terminal or a kill: the foreground Wine program has ended
@@ -309,6 +428,7 @@ pendravine_start_sound() {
   plan=$(pendravine_sound_plan $(pendravine_sound_facts))
   PENDRAVINE_SOUND_DIR=$(mktemp -d /tmp/pendravine-sound.XXXXXX)
   dir=$PENDRAVINE_SOUND_DIR
+  pendravine_record folder "$dir"
   mkdir -p "$dir/runtime" "$dir/state" "$dir/config"
   chmod 700 "$dir/runtime"
   export PULSE_SERVER="unix:$dir/native"
@@ -353,6 +473,7 @@ pendravine_start_sound() {
       PENDRAVINE_SOUND_PIDS+=($!)
       ;;
   esac
+  for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do pendravine_record "$pid" "sound server"; done
   # A server that takes connections but never answers would hold each pactl
   # forever: each try and the whole wait have a deadline.
   local pid why="did not answer within ${pendravine_sound_wait} s" deadline=$((SECONDS + pendravine_sound_wait))
@@ -389,6 +510,7 @@ pendravine_start_display() {
   # -displayfd picks a free display number and reports it.
   "${pendravine_own_group[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   PENDRAVINE_XVFB_PID=$!
+  pendravine_record "$PENDRAVINE_XVFB_PID" Xvfb
   local i
   for i in $(seq 100); do
     [ -s "$fdfile" ] && break
@@ -484,7 +606,8 @@ pendravine_end_wineserver() {
   pids=$(pendravine_wineserver_pid)
   [ -n "$pids" ] || return 0
   echo "The Wine server of $WINEPREFIX (pid $pids) did not end when asked; killing it" >&2
-  kill -9 $pids 2>/dev/null || true
+  # With it every program of the prefix, which would wait for it forever.
+  kill -9 $pids $(pendravine_prefix_processes "$WINEPREFIX") 2>/dev/null || true
   for _ in $(seq 50); do [ -n "$(pendravine_wineserver_pid)" ] || return 0; sleep 0.1; done
   echo "The Wine server of $WINEPREFIX (pid $pids) is still there" >&2
   return 1
@@ -561,33 +684,72 @@ pendravine_prepare_wine() {
   export LC_ALL=C.UTF-8
   # No Mono or Gecko; and no Linux menu entries for shortcuts made in the prefix.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  pendravine_record prefix "$WINEPREFIX"
   pendravine_begin_wine_session
   # The first program starts the prefix's background processes, detached
   # from our pipes: started by a test instead, they would inherit its output
   # pipe and keep the runner waiting for it to close.
   if [ ! -f "$WINEPREFIX/.pendravine-ready" ]; then
     echo "Creating the Wine prefix in $WINEPREFIX"
-    pendravine_init_prefix
+    pendravine_init_prefix || return 1
   else
-    wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+    timeout 120 wine cmd.exe /c exit </dev/null >/dev/null 2>&1 ||
+      echo "The first Wine program in $WINEPREFIX did not end within 120 s" >&2
   fi
   # The desktop process ends soon after the last program with a window and
   # starts again with the next one, whose pipes it then holds: one program
   # with a window waits on its input for the whole run.
   PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
+  pendravine_record folder "$PENDRAVINE_KEEPALIVE_DIR"
   mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
-  wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1 &
+  (
+    pendravine_close_fds
+    exec wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" "$(pendravine_dos_path "$PENDRAVINE_KEEPALIVE_DIR/desktop")" \
+      <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1
+  ) &
   PENDRAVINE_KEEPALIVE_PID=$!
+  pendravine_record "$PENDRAVINE_KEEPALIVE_PID" "prefix keeper"
   exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
+  pendravine_await_desktop "$PENDRAVINE_KEEPALIVE_DIR/desktop" "$PENDRAVINE_KEEPALIVE_PID" || return 1
   # Settings made at every start, so that prefixes made before one of them
   # get it too; one registry import is one Wine start.
   pendravine_apply_prefix_settings
 }
 
+# Seconds the prefix keeper has to bring the prefix's desktop up.
+pendravine_desktop_wait=${PENDRAVINE_DESKTOP_WAIT:-60}
+
+# A file's path as Wine's drive Z: (the root folder) names it, without a Wine
+# program to ask.
+pendravine_dos_path() {
+  local path=$1
+  echo "Z:${path//\//\\}"
+}
+
+# pendravine_await_desktop READY-FILE KEEPER-PID: waits until the keeper has
+# written READY-FILE, that is until the prefix's desktop is up, so that no
+# program started after it opens the prefix's first window itself (Wine's
+# desktop program would take that program's standard handles for good).
+pendravine_await_desktop() {
+  local ready=$1 keeper=$2 deadline=$((SECONDS + pendravine_desktop_wait))
+  until [ -s "$ready" ]; do
+    if ! kill -0 "$keeper" 2>/dev/null && [ ! -s "$ready" ]; then
+      echo "The prefix keeper of $WINEPREFIX ended before the prefix's desktop came up" >&2
+      return 1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "The desktop of $WINEPREFIX did not come up within ${pendravine_desktop_wait} s (PENDRAVINE_DESKTOP_WAIT)" >&2
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
 # A new prefix (its server already running): Wine's own files and registry,
 # with the settings that never change.
 pendravine_init_prefix() {
-  wineboot -i </dev/null >/dev/null 2>&1
+  timeout 300 wineboot -i </dev/null >/dev/null 2>&1 ||
+    { echo "Wine did not make the prefix $WINEPREFIX within 300 s (wineboot -i)" >&2; return 1; }
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
   # A crashing test must fail, not wait on a crash dialog.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
@@ -598,7 +760,8 @@ pendravine_apply_prefix_settings() {
   local settings
   settings=$(mktemp --suffix=.reg)
   pendravine_prefix_settings >"$settings"
-  wine regedit /S "$(pendravine_winpath "$settings")" </dev/null >/dev/null 2>&1
+  timeout 120 wine regedit /S "$(pendravine_winpath "$settings")" </dev/null >/dev/null 2>&1 ||
+    echo "The prefix settings were not imported into $WINEPREFIX within 120 s" >&2
   rm -f "$settings"
 }
 
@@ -660,6 +823,7 @@ pendravine_setup() {
   trap 'pendravine_interrupted HUP' HUP
   # Output into a reader that went away (| head).
   trap 'pendravine_interrupted PIPE' PIPE
+  pendravine_end_left_runs
   pendravine_install_packages
   pendravine_build
   pendravine_start_display
@@ -790,8 +954,9 @@ pendravine_stop_slot() {
 pendravine_slot_xvfb() {
   local fdfile pid
   fdfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+  (pendravine_close_fds; exec Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1) &
   pid=$!
+  pendravine_record "$pid" "Xvfb of a slot"
   for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
   [ -s "$fdfile" ] || { kill "$pid" 2>/dev/null; rm -f "$fdfile"; echo "Xvfb did not start" >&2; return 1; }
   echo "$pid :$(head -n1 "$fdfile")"
@@ -799,51 +964,79 @@ pendravine_slot_xvfb() {
 }
 
 # pendravine_start_slot SLOT: its persistent server and its background
-# processes, detached from every pipe of the caller (a test's output pipe
-# held by them would keep ctest waiting). Used by the pool and, after a
-# crash, by tools/pool-run.sh.
+# processes, detached from every pipe and descriptor of the caller (a test's
+# output pipe held by them would keep ctest waiting). Returns once the slot's
+# desktop is up, so that no test starts it. Used by the pool and, after a
+# crash, by tools/pool-run.sh. The server's pid goes into the slot's
+# .pendravine-server before the slot is handed out.
 pendravine_start_slot() {
-  local slot=$1 server
+  local slot=$1 server keeper ready=$1/.pendravine-desktop
   export WINEPREFIX=$slot
   [ ! -f "$slot/.pendravine-display" ] || export DISPLAY="$(cat "$slot/.pendravine-display")"
-  timeout 30 wineserver -p </dev/null >/dev/null 2>&1 || { echo "Could not start a Wine server for $slot" >&2; return 1; }
+  rm -f "$ready" "$slot/.pendravine-server"
+  (pendravine_close_fds; exec timeout 30 wineserver -p </dev/null >/dev/null 2>&1) ||
+    { echo "Could not start a Wine server for $slot" >&2; return 1; }
   server=$(pendravine_slot_server "$slot")
   [ -n "$server" ] || { echo "No Wine server for $slot" >&2; return 1; }
-  echo "$server" >"$slot/.pendravine-server"
-  timeout 60 wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || { echo "No Wine program starts in $slot" >&2; return 1; }
+  (pendravine_close_fds; exec timeout 60 wine cmd.exe /c exit </dev/null >/dev/null 2>&1) ||
+    { echo "No Wine program starts in $slot" >&2; return 1; }
   # Its input ends with the pool's owner, even one killed outright.
-  env -u WINEPREFIX tail --pid="$PENDRAVINE_POOL_OWNER" -s 0.5 -f /dev/null </dev/null 2>/dev/null |
-    wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" >/dev/null 2>&1 &
+  (
+    pendravine_close_fds
+    env -u WINEPREFIX tail --pid="$PENDRAVINE_POOL_OWNER" -s 0.5 -f /dev/null </dev/null 2>/dev/null |
+      wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" "$(pendravine_dos_path "$ready")" >/dev/null 2>&1
+  ) </dev/null >/dev/null 2>&1 &
+  keeper=$!
+  pendravine_await_desktop "$ready" "$keeper" || return 1
+  echo "$server" >"$slot/.pendravine-server"
 }
 
 # The pool for this run: waits for another test.sh of the clone that holds
 # it, ends what a killed run left in it, makes the template when it is
 # missing or out of date, and starts every slot. Sets PENDRAVINE_POOL and
 # PENDRAVINE_POOL_RESOURCES (ctest's resource file).
+# Seconds a test run waits for another one of the clone to let go of the pool.
+pendravine_pool_wait=${PENDRAVINE_POOL_WAIT:-900}
+
 pendravine_start_pool() {
-  local pool=$pendravine_pool_dir size slot i ready display pids=() failed=0
+  local pool=$pendravine_pool_dir size slot i ready display pids=() failed=0 holder deadline
   size=$(pendravine_pool_size)
   mkdir -p "$pool"
   export PENDRAVINE_POOL_OWNER=$BASHPID
-  # Held by a small process of its own, so that no Wine program inherits it.
+  pendravine_record pool "$pool"
+  # Held by a small process of its own, so that no Wine program inherits it,
+  # which ends with this shell, even one killed outright.
   ready=$(mktemp -u)
-  flock -x -o "$pool/.lock" sh -c ': >"$1"; exec tail --pid="$2" -f /dev/null' _ "$ready" "$BASHPID" \
-    </dev/null >/dev/null 2>&1 &
+  (
+    pendravine_close_fds
+    exec flock -x -o "$pool/.lock" sh -c ': >"$1"; exec tail --pid="$2" -f /dev/null' _ "$ready" "$PENDRAVINE_POOL_OWNER" \
+      </dev/null >/dev/null 2>&1
+  ) &
   PENDRAVINE_POOL_LOCK_PID=$!
-  for i in $(seq 600); do
-    [ ! -e "$ready" ] || break
-    kill -0 "$PENDRAVINE_POOL_LOCK_PID" 2>/dev/null || { echo "Could not lock $pool/.lock" >&2; return 1; }
-    [ "$i" -ne 10 ] || echo "Another tools/test.sh of this clone is running its tests in $pool; waiting for it to end" >&2
-    sleep 0.1
-  done
+  pendravine_record "$PENDRAVINE_POOL_LOCK_PID" "the pool's lock"
+  deadline=$((SECONDS + pendravine_pool_wait))
+  for i in $(seq 10); do [ -e "$ready" ] || sleep 0.1; done
+  if [ ! -e "$ready" ]; then
+    holder=$(cat "$pool/.owner" 2>/dev/null || true)
+    echo "Another tools/test.sh of this clone${holder:+ (pid $holder)} is running its tests in $pool;" \
+      "waiting up to ${pendravine_pool_wait} s (PENDRAVINE_POOL_WAIT) for it to end" >&2
+  fi
   while [ ! -e "$ready" ]; do
     kill -0 "$PENDRAVINE_POOL_LOCK_PID" 2>/dev/null || { echo "Could not lock $pool/.lock" >&2; return 1; }
-    sleep 0.5
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "The pool $pool is still held${holder:+ by the test run of pid $holder} after ${pendravine_pool_wait} s; giving up" >&2
+      kill "$PENDRAVINE_POOL_LOCK_PID" 2>/dev/null || true
+      return 1
+    fi
+    sleep 0.2
   done
   rm -f "$ready"
+  echo "$PENDRAVINE_POOL_OWNER" >"$pool/.owner"
   PENDRAVINE_POOL_STARTED=1
   for slot in "$pool"/[0-9]*; do
-    [ ! -d "$slot" ] || pendravine_stop_slot "$slot" &
+    [ -d "$slot" ] || continue
+    # Each helper records itself at once: this shell may be killed before it could.
+    (pendravine_record "$BASHPID" "stopping $slot"; pendravine_stop_slot "$slot") &
     pids+=($!)
   done
   for i in "${pids[@]}"; do wait "$i"; done
@@ -853,6 +1046,7 @@ pendravine_start_pool() {
     (
       set -e
       slot=$pool/$i
+      pendravine_record "$BASHPID" "starting $slot"
       pendravine_copy_prefix "$pool/template" "$slot"
       rm -f "$slot/.pendravine-display"
       if [ -n "${PENDRAVINE_DISPLAY_IS_XVFB:-}" ]; then

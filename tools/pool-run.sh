@@ -43,7 +43,8 @@ restart_slot() {
     source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
     set +e
     exec {lock}>"$slot/.pendravine-restart"
-    flock "$lock"
+    # Another launcher of the slot may be restarting it: one restart does.
+    flock -w 120 "$lock" || { echo "pool-run: another launcher has been restarting $slot for 120 s" >&2; exit 1; }
     slot_server >/dev/null && exit 0
     for pid in $(pendravine_prefix_processes "$slot"); do kill -9 "$pid" 2>/dev/null; done
     PENDRAVINE_BUILD=${PENDRAVINE_POOL%/*}
@@ -58,25 +59,45 @@ if [ -z "$server" ]; then
   server=$(slot_server) || { echo "pool-run: no new Wine server for $slot" >&2; exit 1; }
 fi
 
-# Its input is the launcher's (a job's would be /dev/null).
-"${program[@]}" <&0 &
+# The program's output goes to a file of the launcher's, which passes it on
+# to ctest as it comes: a program the test left behind (Wine's desktop
+# program, started by a test's first window, keeps that window's standard
+# handles) then holds that file, never ctest's pipe, and ctest does not wait
+# for it once the test has ended. Its input is the launcher's (a job's would
+# be /dev/null).
+output=$(mktemp "${TMPDIR:-/tmp}/pool-run.XXXXXX")
+trap 'rm -f "$output"' EXIT
+"${program[@]}" <&0 >"$output" 2>&1 &
 child=$!
+# Ends once the program has and what it wrote is passed on.
+tail -c +1 -s 0.1 --pid="$child" -f "$output" </dev/null &
+relay=$!
 # Stopped with the test (ctest's timeout, Ctrl-C): the program goes too.
-trap 'kill "$child" 2>/dev/null; exit 143' TERM
-trap 'kill "$child" 2>/dev/null; exit 130' INT
-tail --pid="$server" -s 0.2 -f /dev/null &
+trap 'kill "$child" "$relay" 2>/dev/null; exit 143' TERM
+trap 'kill "$child" "$relay" 2>/dev/null; exit 130' INT
+tail --pid="$server" -s 0.2 -f /dev/null </dev/null >/dev/null 2>&1 &
 watcher=$!
 wait -n -p ended "$child" "$watcher"
 status=$?
+# The rest of the program's output, within seconds: tail looks for the
+# program every 0.1 s, and reads to the end once it has gone.
+finish_relay() {
+  for _ in $(seq 50); do kill -0 "$relay" 2>/dev/null || break; sleep 0.1; done
+  kill "$relay" 2>/dev/null
+  wait "$relay" 2>/dev/null
+}
 # A program may also end by itself when its server goes.
 if [ "$ended" = "$child" ] && kill -0 "$server" 2>/dev/null; then
   kill "$watcher" 2>/dev/null
   wait "$watcher" 2>/dev/null
+  finish_relay
   exit "$status"
 fi
 kill "$watcher" 2>/dev/null
+kill -9 "$child" 2>/dev/null
+wait "$child" 2>/dev/null
+finish_relay
 echo "pool-run: the Wine server of $slot (pid $server) died while the test ran; its programs cannot go on," \
   "so the test fails here. Ending what was left of the slot and starting a new server for the next test." >&2
-kill -9 "$child" 2>/dev/null
 restart_slot >&2 || echo "pool-run: no new Wine server for $slot" >&2
 exit 1

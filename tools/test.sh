@@ -8,6 +8,11 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 pendravine_setup
 pendravine_start_pool
 status=0
+# In the background, so that the clean-up finds it by its pid (and a later
+# run, should this one be killed outright).
 ctest --test-dir "$PENDRAVINE_BUILD" --output-on-failure -j"$(pendravine_pool_size)" --timeout 300 \
-  --resource-spec-file "$PENDRAVINE_POOL_RESOURCES" "$@" || status=$?
+  --resource-spec-file "$PENDRAVINE_POOL_RESOURCES" "$@" <&0 &
+pendravine_children+=($!)
+pendravine_record "$!" ctest
+wait "$!" || status=$?
 exit "$status"

@@ -2,17 +2,55 @@
 // until its input ends. Wine stops them soon after its last program ends and
 // starts them again with the next one, which they then tie up: a test whose
 // output pipe they inherit is not seen to end until they do.
+//   PrefixKeeper [READY-FILE]
+// READY-FILE is written once the prefix's desktop is up: the scripts hand a
+// prefix to tests only then, so that no test opens its first window itself
+// (Wine starts the desktop from the program that asks first, and that
+// program's handles stay with the desktop).
 #include <windows.h>
+#include <shellapi.h>
+
+#include "ScopedWin.h"
+
+namespace {
+
+// True once the desktop window exists and belongs to another process (Wine's
+// desktop program), within about 30 s.
+bool waitForDesktop() {
+    for (int i = 0; i < 600; ++i) {
+        DWORD owner = 0;
+        HWND desktop = GetDesktopWindow();
+        if (desktop) GetWindowThreadProcessId(desktop, &owner);
+        if (owner != 0 && owner != GetCurrentProcessId()) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+bool writeReady(const wchar_t* path) {
+    Tiravo::UniqueFileHandle file(
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && WriteFile(file.get(), "ready\n", 6, &written, nullptr) && written == 6;
+}
+
+void freeArguments(LPWSTR* argv) { LocalFree(argv); }
+using Arguments = Tiravo::UniqueResource<Tiravo::NullIsEmpty<LPWSTR*, freeArguments>>;
+
+}  // namespace
 
 int main() {
     // A window, so the desktop process starts here, detached from any test.
-    HWND window = CreateWindowExW(0, L"STATIC", L"prefix keeper", 0, 0, 0, 0, 0, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    Tiravo::UniqueWindow window(CreateWindowExW(0, L"STATIC", L"prefix keeper", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                                GetModuleHandleW(nullptr), nullptr));
+    int argc = 0;
+    Arguments argv(CommandLineToArgvW(GetCommandLineW(), &argc));
+    // The script waiting for READY-FILE says what failed; nothing to keep then.
+    if (argv && argc > 1 && !(window && waitForDesktop() && writeReady(argv.get()[1]))) return 1;
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     char buffer[64];
     DWORD read = 0;
     while (ReadFile(input, buffer, sizeof buffer, &read, nullptr) && read > 0) {
     }
-    if (window) DestroyWindow(window);
     return 0;
 }

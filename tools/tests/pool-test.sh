@@ -84,8 +84,115 @@ crash_contained() {
   [ -n "$new" ] && [ "$new" != "$old" ] && kill -0 "$new" 2>/dev/null || fail "the slot has no new Wine server"
 }
 
+# The slot ctest gave this test ("id:3,slots:1"); skips without the pool.
+given_slot() {
+  local id=${CTEST_RESOURCE_GROUP_0_PREFIX:-}
+  id=${id#id:}
+  id=${id%%,*}
+  if [ -z "${PENDRAVINE_POOL:-}" ] || [ -z "$id" ]; then
+    echo "skipped: needs a slot of the pool of tools/test.sh"
+    exit 77
+  fi
+  echo "$PENDRAVINE_POOL/$id"
+}
+
+# A slot made afresh and at once a test program that opens a window. Wine
+# starts a prefix's desktop from whichever program first asks for it, and
+# the desktop keeps that program's standard handles: when it was a test's,
+# ctest waited for the test's output until its timeout. Each round, twice:
+# the slot's server and every program of it gone (as after a crash), so
+# that the launcher starts the slot anew, which must have its desktop up
+# before the program runs; and a slot with a server but no desktop or
+# background processes yet, whose program starts them itself, whose output
+# must end with the program all the same. Rounds: PENDRAVINE_FRESH_SLOT_ROUNDS.
+fresh_slot_windowed() {
+  local slot rounds=${PENDRAVINE_FRESH_SLOT_ROUNDS:-6} round early=0 hangs=0 failed=0 program
+  slot=$(given_slot) || exit 77
+  source "$root/tools/env.sh"
+  set +e
+  # The program, started by the launcher in the slot: says whether the
+  # slot's desktop was there before it, then opens its window and ends.
+  program="$scratch/windowed"
+  {
+    echo '#!/bin/bash'
+    echo "desktop=no"
+    echo 'for f in $(grep -lzxF "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null); do'
+    echo '  [[ "$(tr "\0" " " <"${f%environ}cmdline" 2>/dev/null)" != *"explorer.exe /desktop"* ]] || desktop=yes'
+    echo 'done'
+    echo 'echo "desktop before the program: $desktop"'
+    echo "exec wine '$build/bin/PrefixKeeper.exe' </dev/null"
+  } >"$program"
+  chmod +x "$program"
+  for round in $(seq "$rounds"); do
+    end_slot "$slot" || { fail "round $round: the slot's server did not end"; break; }
+    windowed_round "$round, slot started by the launcher" || break
+    grep -q 'desktop before the program: yes' "$scratch/output.log" || early=$((early + 1))
+    end_slot "$slot" || { fail "round $round: the slot's server did not end"; break; }
+    WINEPREFIX=$slot wineserver -p </dev/null >/dev/null 2>&1
+    WINEPREFIX=$slot pendravine_wineserver_pid >"$slot/.pendravine-server"
+    windowed_round "$round, desktop started by the program" || break
+  done
+  # The next test's launcher starts the slot anew.
+  end_slot "$slot"
+  echo "$early of $rounds restarted slots were handed out before their desktop was up;" \
+    "$hangs of $((2 * rounds)) outputs stayed open after their program ended; $failed programs failed"
+  [ "$early" -eq 0 ] || fail "a slot was handed out before its desktop was up in $early of $rounds rounds"
+  [ "$hangs" -eq 0 ] || fail "a program's output outlived it in $hangs rounds"
+  [ "$failed" -eq 0 ] || fail "$failed programs in a fresh slot failed"
+}
+
+# Ends a slot's server with every program of it.
+end_slot() {
+  local server
+  server=$(cat "$1/.pendravine-server" 2>/dev/null)
+  WINEPREFIX=$1 timeout 10 wineserver -k </dev/null >/dev/null 2>&1
+  for _ in $(seq 100); do [ -n "$server" ] && kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+  for pid in $(pendravine_prefix_processes "$1"); do kill -9 "$pid" 2>/dev/null; done
+  ! kill -0 "$server" 2>/dev/null
+}
+
+# windowed_round WHAT: the program through the launcher, its output read
+# until its end: counts a program that failed and an output that stayed
+# open five seconds after the launcher ended.
+windowed_round() {
+  local run reader rc
+  rm -f "$scratch/output"
+  mkfifo "$scratch/output"
+  cat "$scratch/output" >"$scratch/output.log" &
+  reader=$!
+  # Both outputs into the one pipe, as ctest reads them.
+  "$root/tools/pool-run.sh" "$program" </dev/null >"$scratch/output" 2>&1 &
+  run=$!
+  if ! ends_within 60 "$run"; then
+    fail "round $1: the launcher still ran 60 s later: $(cat "$scratch/output.log")"
+    kill "$run" "$reader" 2>/dev/null
+    return 1
+  fi
+  wait "$run"
+  rc=$?
+  [ "$rc" -eq 0 ] || { failed=$((failed + 1)); echo "round $1: the program failed ($rc): $(cat "$scratch/output.log")"; }
+  if ! ends_within 5 "$reader"; then
+    hangs=$((hangs + 1))
+    echo "round $1: the program's output stayed open after it ended"
+    kill "$reader" 2>/dev/null
+  fi
+  wait "$reader" 2>/dev/null
+  return 0
+}
+
+# ends_within SECONDS PID: true when the process ends in time.
+ends_within() {
+  local i
+  for i in $(seq $(($1 * 10))); do
+    kill -0 "$2" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 case "${1:-}" in
   ServerSurvives) server_survives ;;
+  FreshSlotWindowed) fresh_slot_windowed ;;
   CrashContained) crash_contained ;;
   *) echo "unknown case: ${1:-}" >&2; exit 2 ;;
 esac

@@ -432,6 +432,118 @@ pipewire_clients_wait() {
   [ -z "$left" ] || fail "the set-up left: $left"
 }
 
+# tools/test.sh killed outright (kill -9 of its shell, as the out-of-memory
+# killer or a cancelled job does it) during its set-up, while it starts the
+# pool, or while its tests run; then tools/test.sh again. The second run
+# neither waits for the first one's locks nor finds its programs in its
+# slots; it passes and ends what the first left (its display, sound server,
+# Wine servers, test runner and launchers), so that nothing of either run
+# stays: no process of their sessions, none in their prefixes, none naming
+# their build folder. Both runs have a build folder of their own (the
+# suite's programs, prefixes copied from the pool's template), a display and
+# sound server of their own, a pool of two slots, no build and a ctest of
+# the test's own that runs a program in each slot through the launcher and,
+# in the first run, keeps it running.
+killed_test_run() {
+  local stage=$1 b="$scratch/build" template=${PENDRAVINE_POOL:-$build/wineprefix-pool}/template
+  local first second rc log1="$scratch/first.log" log2="$scratch/second.log" i left
+  [ -f "$template/.pendravine-template" ] || { fail "no template prefix in $template (run inside tools/test.sh)"; return; }
+  mkdir -p "$b/wineprefix-pool" "$scratch/wrap"
+  ln -s "$build/bin" "$b/bin"
+  [ ! -d "$build/sound-server" ] || ln -s "$build/sound-server" "$b/sound-server"
+  touch "$b/CMakeCache.txt"
+  (
+    load_env
+    pendravine_copy_prefix "$template" "$b/wineprefix"
+    pendravine_copy_prefix "$template" "$b/wineprefix-pool/template"
+    cp "$template/.pendravine-template" "$b/wineprefix-pool/template/"
+  ) || { fail "could not copy the template"; return; }
+  printf '#!/bin/sh\nexit 0\n' >"$scratch/wrap/cmake"
+  {
+    echo '#!/bin/bash'
+    echo "for id in 0 1; do"
+    echo "  export CTEST_RESOURCE_GROUP_COUNT=1 CTEST_RESOURCE_GROUP_0_PREFIX=id:\$id,slots:1"
+    echo "  if [ \"\$KILLED_RUN_HOLD\" = 1 ]; then"
+    echo "    '$root/tools/pool-run.sh' '$build/bin/PrefixKeeper.exe' < <(exec sleep 600) >/dev/null 2>&1 &"
+    echo "  else"
+    echo "    '$root/tools/pool-run.sh' cmd.exe /c exit </dev/null || exit 1"
+    echo "  fi"
+    echo "done"
+    echo "[ \"\$KILLED_RUN_HOLD\" != 1 ] || { sleep 2; touch '$scratch/tests-running'; wait; }"
+  } >"$scratch/wrap/ctest"
+  chmod +x "$scratch/wrap/cmake" "$scratch/wrap/ctest"
+  local run_env=(env -u DISPLAY -u PENDRAVINE_DISPLAY_IS_XVFB -u PENDRAVINE_POOL -u PENDRAVINE_POOL_OWNER -u WINEPREFIX
+    PATH="$scratch/wrap:$PATH" PENDRAVINE_BUILD="$b" PENDRAVINE_POOL_SIZE=2 PENDRAVINE_POOL_WAIT=60)
+  "${run_env[@]}" KILLED_RUN_HOLD=1 setsid "$root/tools/test.sh" >"$log1" 2>&1 &
+  first=$!
+  # The stage, by what the run has recorded or what its tests do.
+  local reached=
+  for i in $(seq 900); do
+    case "$stage" in
+      SetUp) grep -qs 'prefix keeper' "$b"/.pendravine-runs/* && reached=1 ;;
+      PoolStart) grep -qs 'starting ' "$b"/.pendravine-runs/* && reached=1 ;;
+      MidSuite) [ ! -e "$scratch/tests-running" ] || reached=1 ;;
+    esac
+    [ -z "$reached" ] || break
+    kill -0 "$first" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$reached" ] || fail "the first run never reached its stage ($stage): $(cat "$log1")"
+  kill -9 "$first"
+  wait "$first" 2>/dev/null
+  cat "$b"/.pendravine-runs/* >"$scratch/first-record" 2>/dev/null
+  # The pool's lock goes with the run that held it, by itself.
+  if [ "$stage" != SetUp ]; then
+    for i in $(seq 50); do flock -n "$b/wineprefix-pool/.lock" true && break; sleep 0.1; done
+    flock -n "$b/wineprefix-pool/.lock" true || fail "the killed run's lock of the pool stayed"
+  fi
+  "${run_env[@]}" setsid "$root/tools/test.sh" >"$log2" 2>&1 &
+  second=$!
+  if ! ends_within 150 "$second"; then
+    fail "the second run still ran 150 s after the first was killed: $(cat "$log2")"
+  else
+    wait "$second"
+    rc=$?
+    [ "$rc" -eq 0 ] || fail "the second run failed ($rc): $(cat "$log2")"
+  fi
+  # What is left: give a killed program a moment to be gone.
+  for i in $(seq 50); do
+    left=$(session_processes "$first"; session_processes "$second"; build_processes "$b")
+    [ -n "$left" ] || break
+    sleep 0.1
+  done
+  [ -z "$left" ] || fail "processes of the runs stayed: $left
+$(for pid in $(cut -d' ' -f1 <<<"$left"); do tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep '^WINEPREFIX='; done | sort | uniq -c)
+the second run's output: $(cat "$log2")"
+  local prefix
+  for prefix in "$b/wineprefix" "$b"/wineprefix-pool/[0-9]*; do
+    [ -z "$(export WINEPREFIX=$prefix; load_env; pendravine_wineserver_pid)" ] || fail "a Wine server of $prefix stayed"
+  done
+  [ -z "$(ls -A "$b/.pendravine-runs" 2>/dev/null)" ] || fail "records of the runs (first $first, second $second) stayed: $(head "$b"/.pendravine-runs/*); the first: $(cat "$scratch/first-record")"
+  local folder
+  for folder in $(sed -n 's/^folder //p' "$scratch/first-record"); do
+    [ ! -e "$folder" ] || fail "the first run's folder $folder stayed"
+  done
+  # Whatever is left is ended here, by session and by prefix, so that the
+  # next test finds nothing of these runs even when this one failed.
+  kill -9 $(cut -d' ' -f1 <<<"$left") 2>/dev/null
+  for prefix in "$b/wineprefix" "$b"/wineprefix-pool/[0-9]*; do
+    kill -9 $(export WINEPREFIX=$prefix; load_env; pendravine_wineserver_pid; pendravine_prefix_processes "$prefix") 2>/dev/null
+  done
+}
+
+# Processes whose command line or environment names a folder: "pid command".
+build_processes() {
+  local file pid
+  for file in $(grep -lsF "$1" /proc/[0-9]*/cmdline /proc/[0-9]*/environ 2>/dev/null); do
+    pid=${file#/proc/}
+    pid=${pid%%/*}
+    [ "$pid" != "$BASHPID" ] && [ "$pid" != "$$" ] && [ -e "/proc/$pid" ] || continue
+    [[ "$(cat "/proc/$pid/stat" 2>/dev/null)" != *") Z "* ]] || continue
+    echo "$pid $( (tr "\\0" " " <"/proc/$pid/cmdline") 2>/dev/null | cut -c1-80)"
+  done | sort -u
+}
+
 case "${1:-}" in
   SoundServerChoice) sound_server_choice ;;
   InstallRemovesNothing) install_removes_nothing ;;
@@ -442,6 +554,7 @@ case "${1:-}" in
   BenchEnvironment) bench_environment ;;
   InterruptedSetUp) interrupted_set_up ;;
   KilledScript) killed_script ;;
+  KilledTestRun) killed_test_run "${2:-}" ;;
   SoundServerDeadline) sound_server_deadline ;;
   PipeWireClientsWait) pipewire_clients_wait ;;
   *) echo "unknown case: ${1:-}" >&2; exit 2 ;;
