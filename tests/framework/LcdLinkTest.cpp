@@ -321,13 +321,15 @@ private:
 class ComingAndGoingLcd : public testing::Test {
 protected:
     void SetUp() override { start(); }
-    // A new application object over the LCD, with two pages.
-    void start() {
+    // A new application object with two pages, over the LCD or, when its
+    // software is not ready, in preview mode.
+    void start(bool lcdReady = true) {
         app.reset();
         ASSERT_TRUE(lcd.ok());
         lcd.reset();
+        lcd.set(lcdReady, true);
         app = std::make_unique<WatchingApp>();
-        ASSERT_TRUE(app->isLcdMode());
+        ASSERT_EQ(app->isLcdMode(), lcdReady);
         main = new WhitePage(L"main", app.get());
         other = new WhitePage(L"other", app.get());
         app->setMainPage(main);
@@ -540,6 +542,72 @@ TEST_F(ComingAndGoingLcd, DisplaysBackAfterALongDarkPeriodTakeTheLcdAnew) {
         EXPECT_TRUE(app->isLcdMode());
         EXPECT_EQ(app->displaysBack, 1);
         EXPECT_EQ(lcd.counts().lastPixel[0], 255) << "the page, not black";
+        // One re-take for the one return, not one a frame from then on.
+        for (int i = 0; i < 45; ++i) frame();
+        EXPECT_EQ(lcd.counts().inits, 1 + c.retakes) << "LCD openings over 3 s after the return";
+        EXPECT_EQ(lcd.counts().shutdowns, c.retakes);
+        EXPECT_TRUE(app->isLcdMode());
+    }
+}
+
+TEST_F(ComingAndGoingLcd, AButtonHeldThroughARetakeIsNoNewPressOnTheNewConnection) {
+    // On the statistics page a new OK press would toggle quiet mode.
+    struct Case {
+        const char* what;
+        bool resume;  // else the displays come back after a long dark period
+    };
+    for (const Case& c : {Case{"a resume", true}, Case{"a long dark period", false}}) {
+        SCOPED_TRACE(c.what);
+        start();
+        lcd.set(true, true, 0, okCode);
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_EQ(main->seen.front().ok, 1) << "the first press counts";
+        if (c.resume) {
+            broadcast(PBT_APMRESUMEAUTOMATIC);
+        } else {
+            displays(0);
+            frame();
+            clock.advance(61'000);
+            displays(1);
+        }
+        size_t before = main->seen.size();
+        for (int i = 0; i < 5; ++i) frame();
+        ASSERT_EQ(lcd.counts().inits, 2) << "taken anew";
+        ASSERT_EQ(main->seen.size(), before + 5);
+        for (size_t i = before; i < main->seen.size(); ++i) {
+            EXPECT_EQ(main->seen[i].ok, 0) << "frame " << i - before << " after the re-take";
+            EXPECT_EQ(main->seen[i].okHeld, 1) << "frame " << i - before;
+        }
+    }
+}
+
+TEST_F(ComingAndGoingLcd, AResumeHeardWithoutTheLcdLeavesTheLcdTakenLaterAlone) {
+    // In preview mode the next try opens the LCD anew anyway: the resume must
+    // not wait there and close the connection that try made.
+    struct Case {
+        const char* what;
+        bool startedWithLcd;  // then lost, else preview mode from the start
+    };
+    for (const Case& c : {Case{"preview mode from the start", false}, Case{"after a loss", true}}) {
+        SCOPED_TRACE(c.what);
+        start(c.startedWithLcd);
+        if (c.startedWithLcd) {
+            lcd.set(false, false);
+            framesUntil(false, 1000);
+        }
+        ASSERT_FALSE(app->isLcdMode());
+        frame();
+        broadcast(PBT_APMSUSPEND);
+        broadcast(PBT_APMRESUMEAUTOMATIC);
+        frame();
+        lcd.set(true, true);
+        framesUntil(true, Tiravo::PreviewOutput::tryIntervalMs + 66);
+        ASSERT_TRUE(app->isLcdMode());
+        StandinCounts taken = lcd.counts();
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_EQ(lcd.counts().inits, taken.inits) << "no LCD opening after the one that took it";
+        EXPECT_EQ(lcd.counts().shutdowns, taken.shutdowns);
+        EXPECT_TRUE(app->isLcdMode());
     }
 }
 
