@@ -285,10 +285,25 @@ struct FakeNotifications {
     static inline DWORD stateAtRegistration = 1;
     static inline HPOWERNOTIFY powerHandle = reinterpret_cast<HPOWERNOTIFY>(0x5100);
     static inline HPOWERNOTIFY suspendHandle = reinterpret_cast<HPOWERNOTIFY>(0x5200);
+    // The session registration: how many tries Windows refuses (-1: all),
+    // when each try came, and the console's session.
+    static inline int sessionRefusals = 0;
+    static inline std::vector<int64_t> sessionTries;
+    static inline DWORD console = 0;
+    static inline std::vector<std::pair<int64_t, std::wstring>> logged;  // when, what
+    static DWORD ourSession() {
+        DWORD id = 0;
+        ProcessIdToSessionId(GetCurrentProcessId(), &id);
+        return id;
+    }
 
     FakeNotifications() : previous(Tiravo::setSystemNotifications(calls())) {
         power = suspendResume = sessions = {};
         stateAtRegistration = 1;
+        sessionRefusals = 0;
+        sessionTries.clear();
+        console = ourSession();
+        logged.clear();
     }
     ~FakeNotifications() { Tiravo::setSystemNotifications(previous); }
 
@@ -309,10 +324,18 @@ private:
             },
             [](HPOWERNOTIFY handle) -> BOOL { return suspendResume.given = handle == suspendHandle; },
             [](HWND window, DWORD flags) -> BOOL {
+                sessionTries.push_back(Tiravo::clock().nowMs());
+                if (sessionRefusals != 0) {
+                    if (sessionRefusals > 0) --sessionRefusals;
+                    SetLastError(RPC_S_INVALID_BINDING);  // the session services are not up yet
+                    return FALSE;
+                }
                 sessions = {window, {}, flags, false};
                 return TRUE;
             },
             [](HWND window) -> BOOL { return sessions.given = window == sessions.window; },
+            []() -> DWORD { return console; },
+            [](LPCWSTR line) { logged.emplace_back(Tiravo::clock().nowMs(), line); },
         };
     }
     Tiravo::SystemNotifications previous;
@@ -660,6 +683,85 @@ TEST_F(ComingAndGoingLcd, StartedWithTheDisplaysOffItIsDarkFromTheFirstFrame) {
     EXPECT_TRUE(FakeNotifications::power.given);
     EXPECT_TRUE(FakeNotifications::suspendResume.given);
     EXPECT_TRUE(FakeNotifications::sessions.given);
+}
+
+TEST_F(ComingAndGoingLcd, ARefusedSessionRegistrationIsTriedAgainUntilWindowsGivesIt) {
+    // Windows refuses it before the session services are up, early at log-on.
+    struct Case {
+        const char* what;
+        int refusals;  // -1: every try
+        bool saidInTheLog;
+    };
+    const Case cases[] = {
+        {"given at once", 0, false},
+        {"given at the fourth try", 3, false},
+        {"given after 80 s", 40, true},
+        {"never given", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNotifications notifications;
+        FakeNotifications::sessionRefusals = c.refusals;
+        start();
+        const int64_t started = clock.now;
+        HWND events = app->getEventsWindow();
+        // Ten seconds of frames, then five minutes a frame a second.
+        for (int i = 0; i < 150; ++i) frame();
+        while (clock.now - started < 300'000) {
+            clock.advance(1000 - 66);
+            frame();
+        }
+        const std::vector<int64_t>& tries = FakeNotifications::sessionTries;
+        ASSERT_FALSE(tries.empty());
+        EXPECT_EQ(tries.front(), started) << "the first at the start";
+        if (c.refusals >= 0) {
+            EXPECT_EQ(tries.size(), static_cast<size_t>(c.refusals) + 1) << "none after the one given";
+        } else {
+            EXPECT_LE(clock.now - tries.back(), Tiravo::SystemEvents::sessionRetryMs + 1000) << "on till the end";
+        }
+        for (size_t i = 1; i < tries.size(); ++i) {
+            EXPECT_GE(tries[i] - tries[i - 1], Tiravo::SystemEvents::sessionRetryMs) << i;
+            EXPECT_LE(tries[i] - tries[i - 1], Tiravo::SystemEvents::sessionRetryMs + 1000) << i;
+        }
+        const auto& logged = FakeNotifications::logged;
+        ASSERT_EQ(logged.size(), c.saidInTheLog ? 1u : 0u) << "once at most";
+        if (c.saidInTheLog) {
+            EXPECT_GE(logged[0].first - started, Tiravo::SystemEvents::sessionNoticeMs);
+            EXPECT_LE(logged[0].first - started, Tiravo::SystemEvents::sessionNoticeMs + 3000);
+            EXPECT_NE(logged[0].second.find(L"error 1702"), std::wstring::npos) << "Windows' reason";
+        }
+        const bool given = c.refusals >= 0;
+        EXPECT_EQ(FakeNotifications::sessions.window, given ? events : nullptr);
+        if (given) {
+            EXPECT_EQ(FakeNotifications::sessions.flags, static_cast<DWORD>(NOTIFY_FOR_THIS_SESSION));
+        }
+        app.reset();
+        EXPECT_EQ(FakeNotifications::sessions.given, given) << "given back when given";
+    }
+}
+
+TEST_F(ComingAndGoingLcd, AUserSwitchBeforeTheSessionRegistrationIsFollowedOnceItIsGiven) {
+    FakeNotifications notifications;
+    FakeNotifications::sessionRefusals = 2;
+    start();
+    frame();
+    // Another user takes the console while Windows still refuses to tell.
+    FakeNotifications::console = FakeNotifications::ourSession() + 1;
+    frame();
+    EXPECT_FALSE(app->isDark()) << "nothing told of it yet";
+    for (int i = 0; i < 70 && !app->isDark(); ++i) frame();  // 4.6 s
+    EXPECT_TRUE(app->isDark()) << "the console asked when the registration was given";
+    EXPECT_EQ(FakeNotifications::sessionTries.size(), 3u);
+    int updates = main->updates;
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(main->updates, updates) << "the pages rest";
+
+    // The user comes back, as the notification now given tells.
+    FakeNotifications::console = FakeNotifications::ourSession();
+    session(WTS_CONSOLE_CONNECT);
+    frame();
+    EXPECT_FALSE(app->isDark());
+    EXPECT_EQ(app->displaysBack, 1);
 }
 
 TEST_F(ComingAndGoingLcd, OneOrTwoRefusedPicturesAreNoLoss) {
