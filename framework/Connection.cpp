@@ -109,6 +109,7 @@ HWND Connection::eventsWindow() const { return events->handle(); }
 
 bool Connection::follow() {
     int64_t now = clock().nowMs();
+    events->follow(now);
     DisplaysOff::Edge edge = displaysOff.follow(events->rest(), now);
     // Asleep, the keyboard's software may have lost the SDK's connection
     // without saying so: take it anew rather than trust it. Modern Standby

@@ -1,15 +1,16 @@
 #pragma once
 // Where the picture goes, and every way that changes, in one place.
 //
-// States:
+// States (State below):
 //   Lcd      the LCD takes the pictures and gives the buttons (LcdOutput).
 //   Preview  no LCD since the start: the preview window and tray icon, and a
 //            try of the LCD every 2 s (PreviewOutput).
 //   Lost     the LCD went: as Preview, with the tries counted from the loss;
 //            the buttons held when it went count as held, never as new
 //            presses, on the next connection.
-//   Dark     over any of the three: the displays are off, or this session is
-//            not the console's. The pages rest; an LCD shows black.
+// Dark is no state but a flag over the three: the displays are off, or this
+// session is not the console's. The pages rest and an LCD shows black, while
+// the state goes on beneath it (the tries, the LCD's watch).
 //
 // Transitions, all in Connection.cpp (follow between frames, endFrame at the
 // end of each):
@@ -20,9 +21,8 @@
 //                          have gone untold): closed and opened anew, Lost
 //                          when the opening fails;
 //   Preview, Lost -> Lcd   a try opens it; the window goes at the end of that
-//                          frame, after the LCD's first picture;
-//   any -> Dark -> as before  as the events window hears the displays and
-//                          the session.
+//                          frame, after the LCD's first picture.
+// A resume heard without the LCD asks for nothing: the next try opens it anew.
 
 #include "ButtonState.h"
 #include "LcdLink.h"
@@ -99,8 +99,6 @@ private:
 
 class Connection {
 public:
-    enum class State { Lcd, Preview, Lost };
-
     // Opens the LCD, or preview mode without it; the preview window's
     // exceptions leave the constructor.
     Connection(HINSTANCE instance, std::wstring name, LPCWSTR iconResource);
@@ -108,7 +106,6 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    State state() const { return current; }
     bool isLcd() const { return current == State::Lcd; }
     bool isDark() const { return displaysOff.isOff(); }
     // The preview window; null with the LCD.
@@ -130,6 +127,8 @@ public:
     void endFrame();
 
 private:
+    enum class State { Lcd, Preview, Lost };
+
     void enterPreview(State state, int64_t nowMs);
     void tryLcd(int64_t nowMs);
     void lose(int64_t nowMs);

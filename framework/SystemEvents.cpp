@@ -5,6 +5,7 @@
 #include <wtsapi32.h>
 
 #include <cstring>
+#include <string>
 
 namespace Tiravo {
 
@@ -54,7 +55,8 @@ WNDCLASSEXW eventsClass(HINSTANCE instance) {
 
 SystemNotifications systemNotifications() {
     return withSuspendResume({RegisterPowerSettingNotification, UnregisterPowerSettingNotification, nullptr, nullptr,
-                              WTSRegisterSessionNotification, WTSUnRegisterSessionNotification});
+                              WTSRegisterSessionNotification, WTSUnRegisterSessionNotification,
+                              WTSGetActiveConsoleSessionId, OutputDebugStringW});
 }
 
 SystemNotifications setSystemNotifications(const SystemNotifications& calls) {
@@ -80,7 +82,7 @@ bool sessionIsConsoles(DWORD ours, DWORD console, bool before) {
 
 SystemEvents::SystemEvents(HINSTANCE instance) : calls(installed), windowClass(eventsClass(instance)) {
     if (ProcessIdToSessionId(GetCurrentProcessId(), &ourSession))
-        session = sessionIsConsoles(ourSession, WTSGetActiveConsoleSessionId(), true);
+        session = sessionIsConsoles(ourSession, calls.consoleSession(), true);
     if (!windowClass.ok()) return;
     // Top-level, since message-only windows hear no broadcasts; a tool window
     // never shown, so no taskbar button either.
@@ -95,8 +97,33 @@ SystemEvents::SystemEvents(HINSTANCE instance) : calls(installed), windowClass(e
     if (calls.registerSuspendResume)
         suspendResumeNotification = {calls.registerSuspendResume(window.get(), DEVICE_NOTIFY_WINDOW_HANDLE),
                                      calls.unregisterSuspendResume};
-    if (calls.registerSession(window.get(), NOTIFY_FOR_THIS_SESSION))
-        sessionNotification = {window.get(), calls.unregisterSession};
+    registerSession(clock().nowMs());
+}
+
+void SystemEvents::registerSession(int64_t nowMs) {
+    sessionTriedMs = nowMs;
+    if (!calls.registerSession(window.get(), NOTIFY_FOR_THIS_SESSION)) {
+        DWORD error = GetLastError();
+        if (!sessionRefused) sessionRefusedSinceMs = nowMs;
+        sessionRefused = true;
+        if (!sessionRefusalSaid && intervalPassed(nowMs, sessionRefusedSinceMs, sessionNoticeMs)) {
+            sessionRefusalSaid = true;
+            std::wstring line = L"Tiravo: Windows still refuses session notifications (error " +
+                                std::to_wstring(error) + L"); a switch of user goes unnoticed until it gives them.\n";
+            calls.log(line.c_str());
+        }
+        return;
+    }
+    sessionNotification = {window.get(), calls.unregisterSession};
+    if (sessionRefused) {
+        // What changed before is not told: ask the console as at the start.
+        sessionRefused = false;
+        session = sessionIsConsoles(ourSession, calls.consoleSession(), session);
+    }
+}
+
+void SystemEvents::follow(int64_t nowMs) {
+    if (sessionRefused && intervalPassed(nowMs, sessionTriedMs, sessionRetryMs)) registerSession(nowMs);
 }
 
 SystemEvents::~SystemEvents() {

@@ -13,9 +13,9 @@ namespace Tiravo {
 // change. 0 off, 1 on, 2 dimmed.
 extern const GUID consoleDisplayState;
 
-// How the events window asks Windows to tell it things: the real calls
-// unless a test puts its own in. registerSuspendResume is null where the
-// system lacks it (before Windows 8).
+// How the events window asks Windows to tell it things, and says what it
+// cannot hear: the real calls unless a test puts its own in.
+// registerSuspendResume is null where the system lacks it (before Windows 8).
 struct SystemNotifications {
     HPOWERNOTIFY(WINAPI* registerPowerSetting)(HANDLE recipient, LPCGUID setting, DWORD flags);
     BOOL(WINAPI* unregisterPowerSetting)(HPOWERNOTIFY notification);
@@ -23,6 +23,10 @@ struct SystemNotifications {
     BOOL(WINAPI* unregisterSuspendResume)(HPOWERNOTIFY notification);
     BOOL(WINAPI* registerSession)(HWND window, DWORD flags);
     BOOL(WINAPI* unregisterSession)(HWND window);
+    // The session at the console (WTSGetActiveConsoleSessionId).
+    DWORD(WINAPI* consoleSession)();
+    // The debugger's log (OutputDebugStringW).
+    void(WINAPI* log)(LPCWSTR line);
 };
 // The system's own calls.
 SystemNotifications systemNotifications();
@@ -69,7 +73,16 @@ public:
     SystemEvents(const SystemEvents&) = delete;
     SystemEvents& operator=(const SystemEvents&) = delete;
 
+    // Session notifications are refused before the session services are up
+    // (early at log-on): tried again this often until they are given, and
+    // said once in the log when still refused after sessionNoticeMs.
+    static constexpr int64_t sessionRetryMs = 2000;
+    static constexpr int64_t sessionNoticeMs = 60'000;
+
     HWND handle() const { return window.get(); }
+
+    // Between frames: tries again what Windows refused.
+    void follow(int64_t nowMs);
 
     // Whether a resume asked for the LCD anew since this was last asked.
     bool takeResume() { return std::exchange(resumePending, false); }
@@ -87,12 +100,20 @@ public:
     static constexpr wchar_t windowClassName[] = L"TiravoEvents";
 
 private:
+    void registerSession(int64_t nowMs);
+
     SystemNotifications calls;
     ResumeLatch latch;
     bool resumePending = false;
     bool displays = true;
     bool session = true;
     DWORD ourSession = 0;
+    // While the session registration is refused: since when, the last try,
+    // and whether the log has been told.
+    bool sessionRefused = false;
+    int64_t sessionRefusedSinceMs = 0;
+    int64_t sessionTriedMs = 0;
+    bool sessionRefusalSaid = false;
     WindowClass windowClass;
     UniqueWindow window;
     // Declared after the window they name, so they go before it.

@@ -623,9 +623,12 @@ TEST_F(Applet, CancelOpensTheSecondStatisticsPageWhoseFiguresMoveAndCancelLeadsB
     for (int y = 212; y < 240 && !bandMoved; ++y)
         for (int x = 4; x < 316 && !bandMoved; ++x) bandMoved = early.rgb(x, y) != later.rgb(x, y);
     EXPECT_TRUE(bandMoved);
-    // One bar track per logical processor, side by side in the panel.
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
+    // One bar track per logical processor, side by side in the panel; past
+    // 64 neighbours share one, as many to a bar as 64 bars need: 65
+    // processors give 33 bars of two.
+    DWORD processors = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    const int perBar = static_cast<int>((processors + 63) / 64);
+    const int bars = static_cast<int>((processors + perBar - 1) / perBar);
     int tracks = 0;
     // A track is lighter than the dark panel and a bar redder, whatever the load.
     const uint32_t dark = later.rgb(5, 30);
@@ -636,7 +639,7 @@ TEST_F(Applet, CancelOpensTheSecondStatisticsPageWhoseFiguresMoveAndCancelLeadsB
         tracks += track && !inTrack;
         inTrack = track;
     }
-    EXPECT_EQ(tracks, static_cast<int>(std::min<DWORD>(system.dwNumberOfProcessors, 64)));
+    EXPECT_EQ(tracks, bars) << processors << " processors";
     // This machine has adapters and programs: a rate and a busy program in white or colour, no "measuring".
     EXPECT_TRUE(later.hasColourIn(90, 69, 156, 84, 0x32C864)) << "the receive rate";
     EXPECT_TRUE(later.hasColourIn(118, 155, 313, 170, 0xFFFFFF, 60)) << "a busiest program";

@@ -285,10 +285,25 @@ struct FakeNotifications {
     static inline DWORD stateAtRegistration = 1;
     static inline HPOWERNOTIFY powerHandle = reinterpret_cast<HPOWERNOTIFY>(0x5100);
     static inline HPOWERNOTIFY suspendHandle = reinterpret_cast<HPOWERNOTIFY>(0x5200);
+    // The session registration: how many tries Windows refuses (-1: all),
+    // when each try came, and the console's session.
+    static inline int sessionRefusals = 0;
+    static inline std::vector<int64_t> sessionTries;
+    static inline DWORD console = 0;
+    static inline std::vector<std::pair<int64_t, std::wstring>> logged;  // when, what
+    static DWORD ourSession() {
+        DWORD id = 0;
+        ProcessIdToSessionId(GetCurrentProcessId(), &id);
+        return id;
+    }
 
     FakeNotifications() : previous(Tiravo::setSystemNotifications(calls())) {
         power = suspendResume = sessions = {};
         stateAtRegistration = 1;
+        sessionRefusals = 0;
+        sessionTries.clear();
+        console = ourSession();
+        logged.clear();
     }
     ~FakeNotifications() { Tiravo::setSystemNotifications(previous); }
 
@@ -309,10 +324,18 @@ private:
             },
             [](HPOWERNOTIFY handle) -> BOOL { return suspendResume.given = handle == suspendHandle; },
             [](HWND window, DWORD flags) -> BOOL {
+                sessionTries.push_back(Tiravo::clock().nowMs());
+                if (sessionRefusals != 0) {
+                    if (sessionRefusals > 0) --sessionRefusals;
+                    SetLastError(RPC_S_INVALID_BINDING);  // the session services are not up yet
+                    return FALSE;
+                }
                 sessions = {window, {}, flags, false};
                 return TRUE;
             },
             [](HWND window) -> BOOL { return sessions.given = window == sessions.window; },
+            []() -> DWORD { return console; },
+            [](LPCWSTR line) { logged.emplace_back(Tiravo::clock().nowMs(), line); },
         };
     }
     Tiravo::SystemNotifications previous;
@@ -321,13 +344,15 @@ private:
 class ComingAndGoingLcd : public testing::Test {
 protected:
     void SetUp() override { start(); }
-    // A new application object over the LCD, with two pages.
-    void start() {
+    // A new application object with two pages, over the LCD or, when its
+    // software is not ready, in preview mode.
+    void start(bool lcdReady = true) {
         app.reset();
         ASSERT_TRUE(lcd.ok());
         lcd.reset();
+        lcd.set(lcdReady, true);
         app = std::make_unique<WatchingApp>();
-        ASSERT_TRUE(app->isLcdMode());
+        ASSERT_EQ(app->isLcdMode(), lcdReady);
         main = new WhitePage(L"main", app.get());
         other = new WhitePage(L"other", app.get());
         app->setMainPage(main);
@@ -540,6 +565,72 @@ TEST_F(ComingAndGoingLcd, DisplaysBackAfterALongDarkPeriodTakeTheLcdAnew) {
         EXPECT_TRUE(app->isLcdMode());
         EXPECT_EQ(app->displaysBack, 1);
         EXPECT_EQ(lcd.counts().lastPixel[0], 255) << "the page, not black";
+        // One re-take for the one return, not one a frame from then on.
+        for (int i = 0; i < 45; ++i) frame();
+        EXPECT_EQ(lcd.counts().inits, 1 + c.retakes) << "LCD openings over 3 s after the return";
+        EXPECT_EQ(lcd.counts().shutdowns, c.retakes);
+        EXPECT_TRUE(app->isLcdMode());
+    }
+}
+
+TEST_F(ComingAndGoingLcd, AButtonHeldThroughARetakeIsNoNewPressOnTheNewConnection) {
+    // On the statistics page a new OK press would toggle quiet mode.
+    struct Case {
+        const char* what;
+        bool resume;  // else the displays come back after a long dark period
+    };
+    for (const Case& c : {Case{"a resume", true}, Case{"a long dark period", false}}) {
+        SCOPED_TRACE(c.what);
+        start();
+        lcd.set(true, true, 0, okCode);
+        for (int i = 0; i < 3; ++i) frame();
+        ASSERT_EQ(main->seen.front().ok, 1) << "the first press counts";
+        if (c.resume) {
+            broadcast(PBT_APMRESUMEAUTOMATIC);
+        } else {
+            displays(0);
+            frame();
+            clock.advance(61'000);
+            displays(1);
+        }
+        size_t before = main->seen.size();
+        for (int i = 0; i < 5; ++i) frame();
+        ASSERT_EQ(lcd.counts().inits, 2) << "taken anew";
+        ASSERT_EQ(main->seen.size(), before + 5);
+        for (size_t i = before; i < main->seen.size(); ++i) {
+            EXPECT_EQ(main->seen[i].ok, 0) << "frame " << i - before << " after the re-take";
+            EXPECT_EQ(main->seen[i].okHeld, 1) << "frame " << i - before;
+        }
+    }
+}
+
+TEST_F(ComingAndGoingLcd, AResumeHeardWithoutTheLcdLeavesTheLcdTakenLaterAlone) {
+    // In preview mode the next try opens the LCD anew anyway: the resume must
+    // not wait there and close the connection that try made.
+    struct Case {
+        const char* what;
+        bool startedWithLcd;  // then lost, else preview mode from the start
+    };
+    for (const Case& c : {Case{"preview mode from the start", false}, Case{"after a loss", true}}) {
+        SCOPED_TRACE(c.what);
+        start(c.startedWithLcd);
+        if (c.startedWithLcd) {
+            lcd.set(false, false);
+            framesUntil(false, 1000);
+        }
+        ASSERT_FALSE(app->isLcdMode());
+        frame();
+        broadcast(PBT_APMSUSPEND);
+        broadcast(PBT_APMRESUMEAUTOMATIC);
+        frame();
+        lcd.set(true, true);
+        framesUntil(true, Tiravo::PreviewOutput::tryIntervalMs + 66);
+        ASSERT_TRUE(app->isLcdMode());
+        StandinCounts taken = lcd.counts();
+        for (int i = 0; i < 30; ++i) frame();
+        EXPECT_EQ(lcd.counts().inits, taken.inits) << "no LCD opening after the one that took it";
+        EXPECT_EQ(lcd.counts().shutdowns, taken.shutdowns);
+        EXPECT_TRUE(app->isLcdMode());
     }
 }
 
@@ -592,6 +683,85 @@ TEST_F(ComingAndGoingLcd, StartedWithTheDisplaysOffItIsDarkFromTheFirstFrame) {
     EXPECT_TRUE(FakeNotifications::power.given);
     EXPECT_TRUE(FakeNotifications::suspendResume.given);
     EXPECT_TRUE(FakeNotifications::sessions.given);
+}
+
+TEST_F(ComingAndGoingLcd, ARefusedSessionRegistrationIsTriedAgainUntilWindowsGivesIt) {
+    // Windows refuses it before the session services are up, early at log-on.
+    struct Case {
+        const char* what;
+        int refusals;  // -1: every try
+        bool saidInTheLog;
+    };
+    const Case cases[] = {
+        {"given at once", 0, false},
+        {"given at the fourth try", 3, false},
+        {"given after 80 s", 40, true},
+        {"never given", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeNotifications notifications;
+        FakeNotifications::sessionRefusals = c.refusals;
+        start();
+        const int64_t started = clock.now;
+        HWND events = app->getEventsWindow();
+        // Ten seconds of frames, then five minutes a frame a second.
+        for (int i = 0; i < 150; ++i) frame();
+        while (clock.now - started < 300'000) {
+            clock.advance(1000 - 66);
+            frame();
+        }
+        const std::vector<int64_t>& tries = FakeNotifications::sessionTries;
+        ASSERT_FALSE(tries.empty());
+        EXPECT_EQ(tries.front(), started) << "the first at the start";
+        if (c.refusals >= 0) {
+            EXPECT_EQ(tries.size(), static_cast<size_t>(c.refusals) + 1) << "none after the one given";
+        } else {
+            EXPECT_LE(clock.now - tries.back(), Tiravo::SystemEvents::sessionRetryMs + 1000) << "on till the end";
+        }
+        for (size_t i = 1; i < tries.size(); ++i) {
+            EXPECT_GE(tries[i] - tries[i - 1], Tiravo::SystemEvents::sessionRetryMs) << i;
+            EXPECT_LE(tries[i] - tries[i - 1], Tiravo::SystemEvents::sessionRetryMs + 1000) << i;
+        }
+        const auto& logged = FakeNotifications::logged;
+        ASSERT_EQ(logged.size(), c.saidInTheLog ? 1u : 0u) << "once at most";
+        if (c.saidInTheLog) {
+            EXPECT_GE(logged[0].first - started, Tiravo::SystemEvents::sessionNoticeMs);
+            EXPECT_LE(logged[0].first - started, Tiravo::SystemEvents::sessionNoticeMs + 3000);
+            EXPECT_NE(logged[0].second.find(L"error 1702"), std::wstring::npos) << "Windows' reason";
+        }
+        const bool given = c.refusals >= 0;
+        EXPECT_EQ(FakeNotifications::sessions.window, given ? events : nullptr);
+        if (given) {
+            EXPECT_EQ(FakeNotifications::sessions.flags, static_cast<DWORD>(NOTIFY_FOR_THIS_SESSION));
+        }
+        app.reset();
+        EXPECT_EQ(FakeNotifications::sessions.given, given) << "given back when given";
+    }
+}
+
+TEST_F(ComingAndGoingLcd, AUserSwitchBeforeTheSessionRegistrationIsFollowedOnceItIsGiven) {
+    FakeNotifications notifications;
+    FakeNotifications::sessionRefusals = 2;
+    start();
+    frame();
+    // Another user takes the console while Windows still refuses to tell.
+    FakeNotifications::console = FakeNotifications::ourSession() + 1;
+    frame();
+    EXPECT_FALSE(app->isDark()) << "nothing told of it yet";
+    for (int i = 0; i < 70 && !app->isDark(); ++i) frame();  // 4.6 s
+    EXPECT_TRUE(app->isDark()) << "the console asked when the registration was given";
+    EXPECT_EQ(FakeNotifications::sessionTries.size(), 3u);
+    int updates = main->updates;
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(main->updates, updates) << "the pages rest";
+
+    // The user comes back, as the notification now given tells.
+    FakeNotifications::console = FakeNotifications::ourSession();
+    session(WTS_CONSOLE_CONNECT);
+    frame();
+    EXPECT_FALSE(app->isDark());
+    EXPECT_EQ(app->displaysBack, 1);
 }
 
 TEST_F(ComingAndGoingLcd, OneOrTwoRefusedPicturesAreNoLoss) {
