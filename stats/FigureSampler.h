@@ -2,12 +2,13 @@
 
 #include "CpuUsage.h"
 #include "MoreFigures.h"
+#include "ProgramShares.h"
 #include "Rates.h"
 
 #include <cstdint>
 #include <vector>
 
-// Where the second page's figures come from: the system by default, a
+// Where the More figures page's readings come from: the system by default, a
 // test's own readings where a test must control them. Each read fills its
 // list anew (keeping its capacity) and answers false when the system gave
 // nothing.

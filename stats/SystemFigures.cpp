@@ -1,4 +1,4 @@
-// The running system's sources of the second page's figures.
+// The running system's sources of the More figures page's readings.
 // The network headers go before windows.h.
 #include <winsock2.h>
 #include <ws2ipdef.h>
@@ -9,6 +9,7 @@
 #include <winternl.h>
 
 #include "FigureSampler.h"
+#include "MoreFiguresText.h"
 #include "ScopedWin.h"
 
 #include <memory>

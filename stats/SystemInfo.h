@@ -49,7 +49,7 @@ public:
     void setChannelVolume(int channel, int percent);
     void toggleMicMute();
 
-    // Whether the second statistics page is shown: its process list is read
+    // Whether the More figures page is shown: its process list is read
     // only then, its network every second only then.
     void watchPage(bool shown);
 

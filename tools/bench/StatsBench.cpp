@@ -94,7 +94,7 @@ void measureFigures() {
         }
         double sum = 0;
         for (double c : cycles) sum += c;
-        std::printf("second page's reading (once a second), %s: median %.1f us, mean %.1f us a second (%zu runs)\n",
+        std::printf("More figures page's reading (once a second), %s: median %.1f us, mean %.1f us a second (%zu runs)\n",
                     label, median(cycles), sum / static_cast<double>(cycles.size()), cycles.size());
     };
     run("page not shown (network every 10 s)");
