@@ -49,7 +49,12 @@ std::wstring programName(const wchar_t* text, size_t length) {
     const size_t shown = std::min(length, maxNameLength);
     name.reserve(shown + 1);
     for (size_t i = 0; i < shown; ++i) name += text[i] < 0x20 || text[i] == 0x7F ? L'?' : text[i];
-    if (length > maxNameLength) name.back() = L'\x2026';
+    if (length > maxNameLength) {
+        name.back() = L'\x2026';
+        // Never half of a surrogate pair: the ellipsis stands for the whole character.
+        if (name.size() >= 2 && name[name.size() - 2] >= 0xD800 && name[name.size() - 2] <= 0xDBFF)
+            name.erase(name.size() - 2, 1);
+    }
     return name;
 }
 

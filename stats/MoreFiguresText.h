@@ -14,7 +14,8 @@ std::wstring rateText(uint64_t bytesPerSecond);
 std::wstring uptimeText(uint64_t milliseconds);
 
 // A program name as the page can show it: control characters as '?', at
-// most maxNameLength characters (an ellipsis marks a cut), "?" for none.
+// most maxNameLength UTF-16 units (an ellipsis marks a cut, which never
+// parts a surrogate pair), "?" for none.
 constexpr size_t maxNameLength = 40;
 std::wstring programName(const wchar_t* text, size_t length);
 

@@ -24,8 +24,10 @@ public:
     std::vector<AdapterCounters> nics;
     uint64_t read = 0, written = 0;
     std::vector<ProgramTimes> list;
+    uint32_t machineProcessors = 0;
     int programReads = 0;
     int adapterReads = 0;
+    int diskReads = 0;
 
     uint64_t tickMs() override { return tick; }
     bool processorTimes(std::vector<CpuTimes>& out) override {
@@ -38,6 +40,7 @@ public:
         return adaptersOk;
     }
     bool diskBytes(uint64_t& r, uint64_t& w) override {
+        ++diskReads;
         r = read;
         w = written;
         return disksOk;
@@ -47,6 +50,7 @@ public:
         out = list;
         return programsOk;
     }
+    uint32_t processorCount() override { return machineProcessors; }
 };
 
 }  // namespace
@@ -158,7 +162,7 @@ TEST(FigureSampler, TheProcessListIsReadOnlyWhileThePageIsShown) {
     EXPECT_EQ(f.programs, MoreFigures::Programs::NotWatched);
 }
 
-TEST(FigureSampler, TheNetworkIsReadEverySecondOnlyWhileThePageIsShown) {
+TEST(FigureSampler, TheNetworkAndDisksAreReadEverySecondOnlyWhileThePageIsShown) {
     // One letter a reading a second apart: h the page hidden, s shown.
     struct Case {
         const char* name;
@@ -177,9 +181,10 @@ TEST(FigureSampler, TheNetworkIsReadEverySecondOnlyWhileThePageIsShown) {
         std::vector<int> reads;
         for (int second = 0; c.shown[second]; ++second, s.tick += 1000) {
             sampler.watchPage(c.shown[second] == 's', f);
-            const int before = s.adapterReads;
+            const int before = s.adapterReads, disksBefore = s.diskReads;
             ASSERT_TRUE(sampler.cycle(f));
             if (s.adapterReads != before) reads.push_back(second);
+            EXPECT_EQ(s.diskReads - disksBefore, s.adapterReads - before) << c.name << ", second " << second;
         }
         EXPECT_EQ(reads, c.reads) << c.name;
     }
@@ -246,4 +251,138 @@ TEST(FigureSampler, AGapBetweenNetworkReadingsGivesAColumnASecondOfItsAverage) {
     EXPECT_EQ(f.receiveRate, 2000u);
     EXPECT_EQ(f.historyCount, rateHistoryLength);
     for (size_t i = 0; i < rateHistoryLength; ++i) ASSERT_EQ(f.receiveHistory[i], 2000u) << i;
+}
+
+TEST(FigureSampler, SteadyTrafficGivesSteadyRatesAtUnevenReadingsAndAcrossAPause) {
+    // 3,000 B/s in, 1,000 out, 2,000,000 read and 500,000 written: the
+    // counters follow the clock, whenever the readings come.
+    struct Case {
+        const char* what;
+        bool shown;
+        std::vector<uint64_t> steps;  // ms between collection cycles
+    } cases[] = {
+        {"shown, cycles every 300 ms", true, std::vector<uint64_t>(40, 300)},
+        {"shown, a pause of five minutes (displays off)", true, {300, 300, 300, 300, 300, 300, 300'000, 300, 300, 300, 300}},
+        {"hidden, cycles every 300 ms", false, std::vector<uint64_t>(120, 300)},
+        {"hidden, a pause of five minutes", false, {1000, 1000, 300'000, 1000, 1000, 9000, 1000, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSources s;
+        FigureSampler sampler(s);
+        MoreFigures f;
+        const uint64_t start = s.tick;
+        auto follow = [&] {
+            const uint64_t ms = s.tick - start;
+            s.nics = {{1, ms * 3, ms}};
+            s.read = ms * 2'000;
+            s.written = ms * 500;
+        };
+        sampler.watchPage(c.shown, f);
+        follow();
+        ASSERT_TRUE(sampler.cycle(f));
+        int rated = 0;
+        for (uint64_t step : c.steps) {
+            s.tick += step;
+            follow();
+            const uint64_t samples = f.samples;
+            sampler.cycle(f);
+            if (f.samples == samples || !f.hasNetwork) continue;
+            ++rated;
+            EXPECT_EQ(f.receiveRate, 3'000u) << "at " << s.tick - start << " ms";
+            EXPECT_EQ(f.sendRate, 1'000u) << "at " << s.tick - start << " ms";
+            ASSERT_TRUE(f.hasDisks);
+            EXPECT_EQ(f.readRate, 2'000'000u) << "at " << s.tick - start << " ms";
+            EXPECT_EQ(f.writeRate, 500'000u) << "at " << s.tick - start << " ms";
+        }
+        EXPECT_GE(rated, 2);
+    }
+}
+
+TEST(FigureSampler, NoShareBeforeHalfASecondAndSharesOverTheWholeMachine) {
+    // The page opens firstMs before a reading is due (often one 66 ms frame):
+    // the list read at the opening, then at that reading and at the next, a
+    // second later. used: the program's processor time at those two readings.
+    using P = MoreFigures::Programs;
+    struct Case {
+        const char* what;
+        size_t perProcessor;  // processors with their own times; 0: those fail
+        uint32_t machine;     // the processors the system counts
+        uint64_t firstMs;
+        uint64_t used[2];  // 100 ns, since the opening
+        P first, second;
+        int32_t firstTenths, secondTenths;  // -1: none shown
+    } cases[] = {
+        // One 15.6 ms tick of an idle program: 5.9 % over 66 ms, 0.3 % over 1,066.
+        {"a tick within the first 66 ms", 4, 4, 66, {156'000, 156'000}, P::Measuring, P::Shown, -1, 3},
+        {"a whole processor, 499 ms", 4, 4, 499, {4'990'000, 14'990'000}, P::Measuring, P::Shown, -1, 250},
+        {"a whole processor, 500 ms", 4, 4, 500, {5'000'000, 15'000'000}, P::Shown, P::Shown, 250, 250},
+        {"two cores of 16, no per-processor times", 0, 16, 1000, {20'000'000, 40'000'000}, P::Shown, P::Shown, 125,
+         125},
+        {"two cores of 16 from 66 ms, no per-processor times", 0, 16, 66, {1'320'000, 21'320'000}, P::Measuring,
+         P::Shown, -1, 125},
+        {"no processor count at all", 0, 0, 1000, {10'000'000, 20'000'000}, P::Unavailable, P::Unavailable, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSources s;
+        s.cpu.assign(c.perProcessor, CpuTimes{});
+        s.machineProcessors = c.machine;
+        s.list = {program(4, 1'000'000'000, L"System"), program(30, 500'000'000, L"game.exe")};
+        FigureSampler sampler(s);
+        MoreFigures f;
+        ASSERT_TRUE(sampler.cycle(f));  // the collector ran before
+        s.tick += 1000 - c.firstMs;
+        sampler.watchPage(true, f);
+        EXPECT_EQ(f.programs, P::Measuring) << "at the opening";
+        for (int reading = 0; reading < 2; ++reading) {
+            s.tick += reading == 0 ? c.firstMs : 1000;
+            s.list[1].time = 500'000'000 + c.used[reading];
+            ASSERT_TRUE(sampler.cycle(f));
+            const P state = reading == 0 ? c.first : c.second;
+            const int32_t tenths = reading == 0 ? c.firstTenths : c.secondTenths;
+            EXPECT_EQ(f.programs, state) << "reading " << reading;
+            if (tenths < 0) {
+                EXPECT_EQ(f.programCount, 0u) << "reading " << reading;
+            } else {
+                ASSERT_EQ(f.programCount, 1u) << "reading " << reading;
+                EXPECT_EQ(f.busiest[0], (BusyProgram{L"game.exe", tenths})) << "reading " << reading;
+            }
+        }
+    }
+}
+
+TEST(FigureSampler, ASecondVisitMeasuresAfreshNotTheProgramsLifetimes) {
+    FakeSources s;
+    s.cpu = {{0, 0, 0}, {0, 0, 0}};
+    s.list = {program(4, 90'000'000'000, L"System"), program(30, 0, L"game.exe")};
+    FigureSampler sampler(s);
+    MoreFigures f;
+    ASSERT_TRUE(sampler.cycle(f));
+    sampler.watchPage(true, f);
+    s.tick += 1000;
+    s.list[1].time = 2'000'000;  // 10 % of two processors
+    ASSERT_TRUE(sampler.cycle(f));
+    ASSERT_EQ(f.programs, MoreFigures::Programs::Shown);
+    EXPECT_EQ(f.busiest[0], (BusyProgram{L"game.exe", 100}));
+
+    sampler.watchPage(false, f);
+    for (int i = 0; i < 5; ++i) {
+        s.tick += 1000;
+        sampler.cycle(f);
+    }
+    s.tick += 934;
+    sampler.watchPage(true, f);
+    EXPECT_EQ(f.programs, MoreFigures::Programs::Measuring) << "at the opening";
+    EXPECT_EQ(f.programCount, 0u);
+    s.tick += 66;
+    ASSERT_TRUE(sampler.cycle(f));
+    EXPECT_EQ(f.programs, MoreFigures::Programs::Measuring);
+    EXPECT_EQ(f.programCount, 0u) << "no System at 100 %";
+    s.tick += 1000;
+    s.list[1].time += 1'066'000;  // 5 % of two processors over 1,066 ms
+    ASSERT_TRUE(sampler.cycle(f));
+    ASSERT_EQ(f.programs, MoreFigures::Programs::Shown);
+    ASSERT_EQ(f.programCount, 1u);
+    EXPECT_EQ(f.busiest[0], (BusyProgram{L"game.exe", 50}));
 }

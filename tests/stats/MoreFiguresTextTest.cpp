@@ -42,6 +42,27 @@ TEST(MoreFiguresText, ProgramNamesAndShares) {
     std::wstring shown = programName(longName.c_str(), longName.size());
     EXPECT_EQ(shown.size(), maxNameLength);
     EXPECT_EQ(shown.back(), L'\x2026');
+
+    // Cut or whole: a name of just the limit stays whole, and a cut never
+    // leaves half of a character outside the Basic Multilingual Plane.
+    const std::wstring pair = L"\xD83D\xDE00";  // one emoji
+    struct {
+        const char* what;
+        std::wstring name, shown;
+    } cuts[] = {
+        {"the limit", std::wstring(maxNameLength, L'n'), std::wstring(maxNameLength, L'n')},
+        {"one past", std::wstring(maxNameLength + 1, L'n'), std::wstring(maxNameLength - 1, L'n') + L"\x2026"},
+        {"a pair whole at the limit", std::wstring(maxNameLength - 2, L'n') + pair,
+         std::wstring(maxNameLength - 2, L'n') + pair},
+        {"a pair across the cut", std::wstring(maxNameLength - 2, L'n') + pair + L".exe",
+         std::wstring(maxNameLength - 2, L'n') + L"\x2026"},
+        {"a pair just before the cut", std::wstring(maxNameLength - 3, L'n') + pair + L".exe",
+         std::wstring(maxNameLength - 3, L'n') + pair + L"\x2026"},
+        {"a pair just after it", std::wstring(maxNameLength - 1, L'n') + pair + L".exe",
+         std::wstring(maxNameLength - 1, L'n') + L"\x2026"},
+    };
+    for (const auto& c : cuts) EXPECT_EQ(programName(c.name.c_str(), c.name.size()), c.shown) << c.what;
+
     EXPECT_EQ(shareText(0), L"0.0 %");
     EXPECT_EQ(shareText(625), L"62.5 %");
     EXPECT_EQ(shareText(1000), L"100.0 %");

@@ -48,3 +48,30 @@ TEST(ProgramShares, BusiestProgramsOverAProcessListThatChanges) {
     EXPECT_EQ(busiestPrograms(before, after, 0, 4, top), 0u) << "no time passed";
     EXPECT_EQ(busiestPrograms(before, after, 1000, 0, top), 0u) << "no processors";
 }
+
+TEST(ProgramShares, AReusedIdIsAnotherProgramCountedFromItsStart) {
+    // 4 processors over 1 s; the id 20 ended and a new program took it.
+    struct {
+        const char* what;
+        uint64_t oldTime, newTime;
+        int64_t newCreated;
+        int32_t tenths;  // -1: not listed
+    } cases[] = {
+        {"the new one has used less than the old", 9'000'000, 4'000'000, 2, 100},
+        {"the new one has used more than the old", 1'000'000, 3'000'000, 2, 75},
+        {"the same program", 1'000'000, 3'000'000, 1, 50},
+        {"the same program, idle", 1'000'000, 1'000'000, 1, -1},
+    };
+    std::array<BusyProgram, busiestCount> top;
+    for (const auto& c : cases) {
+        const std::vector<ProgramTimes> before = {program(20, c.oldTime, L"old.exe", 1)};
+        const std::vector<ProgramTimes> after = {program(20, c.newTime, L"new.exe", c.newCreated)};
+        const size_t count = busiestPrograms(before, after, 1000, 4, top);
+        if (c.tenths < 0) {
+            EXPECT_EQ(count, 0u) << c.what;
+            continue;
+        }
+        ASSERT_EQ(count, 1u) << c.what;
+        EXPECT_EQ(top[0], (BusyProgram{L"new.exe", c.tenths})) << c.what;
+    }
+}

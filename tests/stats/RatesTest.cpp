@@ -71,7 +71,8 @@ TEST(Rates, OnlyHardwareAdaptersThatAreUpCount) {
     } cases[] = {
         {6, 1, true, false, true},     // Ethernet, up
         {71, 1, true, false, true},    // Wi-Fi
-        {243, 1, true, false, true},   // mobile broadband
+        {243, 1, true, false, true},   // mobile broadband (GSM)
+        {244, 1, true, false, true},   // mobile broadband (CDMA)
         {6, 2, true, false, false},    // down
         {6, 5, true, false, false},    // not present
         {24, 1, false, false, false},  // loopback
