@@ -83,8 +83,8 @@ void MoreFiguresPage::loadResources(Tiravo::Canvas* canvas) {
     drawn = false;
 }
 
-// The process list (a walk of every process) and the network every second
-// (the adapter list) only while shown.
+// The process list (a walk of every process), and the network (the adapter
+// list) and disks every second, only while shown.
 void MoreFiguresPage::onActivate() { info->watchPage(true); }
 void MoreFiguresPage::onDeactivate() { info->watchPage(false); }
 

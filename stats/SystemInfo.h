@@ -50,7 +50,7 @@ public:
     void toggleMicMute();
 
     // Whether the More figures page is shown: its process list is read
-    // only then, its network every second only then.
+    // only then, its network and disks every second only then.
     void watchPage(bool shown);
 
     void registerVolumeCallbacks();
