@@ -3,7 +3,7 @@
 #include "App.h"
 #include "Canvas.h"
 #include "FigureText.h"
-#include "FiguresPage.h"
+#include "MoreFiguresPage.h"
 #include "Graph.h"
 #include "Raster.h"
 #include "SystemInfo.h"
@@ -130,10 +130,10 @@ void MainPage::draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) 
         app->switchPage(nextPage, Tiravo::SlideFromBottom);
         return;
     }
-    // Cancel: the second statistics page, from the right, where there is one;
+    // Cancel: the More figures page, from the right, where there is one;
     // while quiet no button but OK and Menu acts.
     if (buttons->cancel && !quietMode) {
-        if (Tiravo::Page* figures = app->findPage(FiguresPage::pageName)) {
+        if (Tiravo::Page* figures = app->findPage(MoreFiguresPage::pageName)) {
             app->switchPage(figures, Tiravo::SlideFromRight);
             return;
         }

@@ -1,7 +1,7 @@
 #include "Pendravine.h"
 
 #include "AudioDevicePage.h"
-#include "FiguresPage.h"
+#include "MoreFiguresPage.h"
 #include "MainPage.h"
 #include "OptionsPage.h"
 #include "PreferencesStore.h"
@@ -27,7 +27,7 @@ Pendravine::Pendravine(HINSTANCE instance)
     addPage(audioDevices.release(), false);
     addPage(new OptionsPage(this), false);
     // Behind the menus in the list, so their order stays as it was.
-    addPage(new FiguresPage(this, systemInfo.get()), false);
+    addPage(new MoreFiguresPage(this, systemInfo.get()), false);
 }
 
 Pendravine::~Pendravine() {

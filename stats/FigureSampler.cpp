@@ -8,18 +8,17 @@ FigureSampler::FigureSampler(FigureSources& sources) : sources(sources) {}
 bool FigureSampler::cycle(MoreFigures& figures) {
     const uint64_t now = sources.tickMs();
     if (started && now < due) return false;
-    const uint64_t elapsed = started ? now - last : 0;
     // A fixed cadence; after a long pause it starts again from now.
     const bool onCadence = started && now - due < intervalMs;
     const uint64_t scheduled = onCadence ? due : now;
     due = scheduled + intervalMs;
     started = true;
-    last = now;
 
     sampleProcessors(figures);
-    if (pageShown || !networkRead || scheduled - networkScheduled >= hiddenNetworkMs)
+    if (pageShown || !networkRead || scheduled - networkScheduled >= hiddenNetworkMs) {
         sampleNetwork(figures, now, scheduled);
-    sampleDisks(figures, elapsed);
+        sampleDisks(figures, now);
+    }
     if (pageShown) samplePrograms(figures, now);
     figures.uptimeMs = now;
     ++figures.samples;
@@ -77,7 +76,8 @@ void FigureSampler::sampleNetwork(MoreFigures& figures, uint64_t now, uint64_t s
     figures.historyCount = std::min(figures.historyCount + columns, rateHistoryLength);
 }
 
-void FigureSampler::sampleDisks(MoreFigures& figures, uint64_t elapsed) {
+void FigureSampler::sampleDisks(MoreFigures& figures, uint64_t now) {
+    const uint64_t elapsed = haveDisks ? now - disksAt : 0;
     uint64_t read = 0, written = 0;
     if (!sources.diskBytes(read, written)) {
         haveDisks = false;
@@ -97,22 +97,26 @@ void FigureSampler::sampleDisks(MoreFigures& figures, uint64_t elapsed) {
     }
     readBefore = read;
     writtenBefore = written;
+    disksAt = now;
     haveDisks = true;
 }
 
 void FigureSampler::samplePrograms(MoreFigures& figures, uint64_t now) {
+    // Too soon after the first list: measure over the longer gap to the next.
+    if (havePrograms && now - programsAt < minProgramsMs) return;
     if (!sources.programs(programsNow)) {
         havePrograms = false;
         figures.programs = MoreFigures::Programs::Unavailable;
         figures.programCount = 0;
         return;
     }
-    if (havePrograms && now > programsAt) {
-        const uint32_t processors = cpuBefore.empty() ? 1u : static_cast<uint32_t>(cpuBefore.size());
+    if (havePrograms) {
+        const uint32_t processors =
+            cpuBefore.empty() ? sources.processorCount() : static_cast<uint32_t>(cpuBefore.size());
         figures.programCount = busiestPrograms(programsBefore, programsNow, now - programsAt, processors,
                                                figures.busiest);
-        figures.programs = MoreFigures::Programs::Shown;
-    } else if (!havePrograms) {
+        figures.programs = processors ? MoreFigures::Programs::Shown : MoreFigures::Programs::Unavailable;
+    } else {
         figures.programs = MoreFigures::Programs::Measuring;
         figures.programCount = 0;
     }

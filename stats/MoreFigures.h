@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Rates.h"
+#include "ProgramShares.h"
 
 #include <array>
 #include <cstdint>
@@ -9,7 +9,7 @@
 // Columns of the network graphs: one sample a second.
 constexpr size_t rateHistoryLength = 150;
 
-// The second statistics page's figures, sampled once a second.
+// What the More figures page shows, sampled once a second.
 struct MoreFigures {
     // Percent busy of each logical processor in the system's order; empty
     // when the system gives no per-processor times.

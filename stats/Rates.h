@@ -1,13 +1,11 @@
 #pragma once
-// The arithmetic behind the second statistics page: counters into rates,
-// processor times into shares, and the texts the page prints. Plain
-// functions, the same on every machine.
+// Counters into rates for the More figures page: how far a counter moved,
+// bytes a second over the adapters that count, and the scale of the rate
+// graphs. Plain functions, the same on every machine.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 // How far a cumulative counter moved between two readings; nothing when it
@@ -38,51 +36,6 @@ struct Throughput {
 // jumped implausibly far, adds nothing for that direction.
 Throughput adapterRates(const std::vector<AdapterCounters>& before, const std::vector<AdapterCounters>& after,
                         uint64_t elapsedMs);
-
-// "0 B/s", "512 B/s", "1.5 KB/s", "15 KB/s", "2.0 MB/s", "1.1 GB/s": at
-// most three digits, one decimal below ten, units of 1024.
-std::wstring rateText(uint64_t bytesPerSecond);
-
-// "12:05:09" under a day, "3 d 04:05:09" from one on.
-std::wstring uptimeText(uint64_t milliseconds);
-
-// A program's processor time (kernel and user, 100 ns) at one reading.
-struct ProgramTimes {
-    uint64_t id = 0;        // process id
-    int64_t created = 0;    // creation time: a reused id is another program
-    uint64_t time = 0;
-    std::wstring name;
-};
-
-struct BusyProgram {
-    std::wstring name;
-    int32_t tenths = 0;  // percent of the whole machine, in tenths
-    bool operator==(const BusyProgram&) const = default;
-};
-
-constexpr size_t busiestCount = 3;
-
-// The programs that used the most processor time between the readings, as
-// a share of all processors' time, busiest first, ties by name; only those
-// that used some. A program that started between the readings counts
-// from zero; one that ended counts not at all.
-size_t busiestPrograms(const std::vector<ProgramTimes>& before, const std::vector<ProgramTimes>& after,
-                       uint64_t elapsedMs, uint32_t processors, std::array<BusyProgram, busiestCount>& out);
-
-// A program name as the page can show it: control characters as '?', at
-// most maxNameLength characters (an ellipsis marks a cut), "?" for none.
-constexpr size_t maxNameLength = 40;
-std::wstring programName(const wchar_t* text, size_t length);
-
-// "12.5 %" from tenths.
-std::wstring shareText(int32_t tenths);
-
-// The loads of many processors as at most maxColumns columns: the mean of
-// each run of ceil(n / maxColumns) neighbours, the last run possibly
-// shorter.
-std::vector<int32_t> groupedLoads(const std::vector<int32_t>& loads, size_t maxColumns);
-// How many processors one column stands for.
-size_t groupSize(size_t processors, size_t maxColumns);
 
 // The top of a self-scaling graph: the largest value as the next step of
 // 1, 2, 5 times a power of ten, at least 1024 (1 KB/s), so an idle adapter

@@ -1,4 +1,4 @@
-// The running system's sources of the second page's figures.
+// The running system's sources of the More figures page's readings.
 // The network headers go before windows.h.
 #include <winsock2.h>
 #include <ws2ipdef.h>
@@ -8,16 +8,14 @@
 #include <pdhmsg.h>
 #include <winternl.h>
 
-#include "FigureSampler.h"
+#include "SystemFigures.h"
+
+#include "MoreFiguresText.h"
 #include "ScopedWin.h"
 
 #include <memory>
 
 namespace {
-
-using QueryFn = LONG(NTAPI*)(ULONG, void*, ULONG, ULONG*);
-// NtQuerySystemInformationEx: the per-processor times of one processor group.
-using QueryExFn = LONG(NTAPI*)(ULONG, void*, ULONG, void*, ULONG, ULONG*);
 
 constexpr ULONG processorPerformanceClass = 8;
 constexpr ULONG processClass = 5;
@@ -33,15 +31,17 @@ using PdhQuery = Tiravo::UniqueResource<Tiravo::NullIsEmpty<PDH_HQUERY, closeQue
 
 class SystemFigures final : public FigureSources {
 public:
+    explicit SystemFigures(const SystemCalls& calls) : calls(calls) {}
+
     uint64_t tickMs() override { return GetTickCount64(); }
 
     bool processorTimes(std::vector<CpuTimes>& out) override {
         out.clear();
-        if (!query) return false;
-        const WORD groups = GetActiveProcessorGroupCount();
+        if (!calls.query) return false;
+        const WORD groups = calls.groupCount ? calls.groupCount() : 1;
         if (groups <= 1) return readGroup(nullptr, out);
         // Past 64 processors each group is asked on its own.
-        if (!queryEx) return false;
+        if (!calls.queryEx) return false;
         for (WORD g = 0; g < groups; ++g)
             if (!readGroup(&g, out)) return false;
         return true;
@@ -79,11 +79,11 @@ public:
 
     bool programs(std::vector<ProgramTimes>& out) override {
         out.clear();
-        if (!query) return false;
+        if (!calls.query) return false;
         ULONG returned = 0;
         LONG status = 0;
         for (;;) {
-            status = query(processClass, processBuffer.get(), processBufferSize, &returned);
+            status = calls.query(processClass, processBuffer.get(), processBufferSize, &returned);
             if (status != lengthMismatch || processBufferSize >= maxProcessBuffer) break;
             // Room for what it needs now and some more programs.
             processBufferSize = std::max<ULONG>(processBufferSize * 2, returned + 16384);
@@ -116,19 +116,23 @@ public:
         return true;
     }
 
+    uint32_t processorCount() override {
+        return calls.processorCount ? calls.processorCount(ALL_PROCESSOR_GROUPS) : 0;
+    }
+
 private:
     // The records of one group (or of the caller's group, with none) after those in out.
     bool readGroup(WORD* group, std::vector<CpuTimes>& out) {
-        const DWORD count = GetActiveProcessorCount(group ? *group : ALL_PROCESSOR_GROUPS);
+        const DWORD count = calls.processorCount ? calls.processorCount(group ? *group : ALL_PROCESSOR_GROUPS) : 0;
         const ULONG needed = static_cast<ULONG>(std::max<DWORD>(count, 1) * sizeof(CpuUsage::ProcessorRecord));
         if (recordBytes < needed) {
             records = std::make_unique<CpuUsage::ProcessorRecord[]>(needed / sizeof(CpuUsage::ProcessorRecord));
             recordBytes = needed;
         }
         ULONG returned = 0;
-        LONG status = group ? queryEx(processorPerformanceClass, group, sizeof(WORD), records.get(), recordBytes,
-                                      &returned)
-                            : query(processorPerformanceClass, records.get(), recordBytes, &returned);
+        LONG status = group ? calls.queryEx(processorPerformanceClass, group, sizeof(WORD), records.get(),
+                                            recordBytes, &returned)
+                            : calls.query(processorPerformanceClass, records.get(), recordBytes, &returned);
         if (status != 0) return false;
         const size_t n = std::min(returned, recordBytes) / sizeof(CpuUsage::ProcessorRecord);
         for (size_t i = 0; i < n; ++i) out.push_back({records[i].idleTime, records[i].kernelTime, records[i].userTime});
@@ -150,8 +154,7 @@ private:
         return true;
     }
 
-    QueryFn query = Tiravo::procAddress<QueryFn>(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation");
-    QueryExFn queryEx = Tiravo::procAddress<QueryExFn>(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformationEx");
+    const SystemCalls calls;
     std::unique_ptr<CpuUsage::ProcessorRecord[]> records;
     ULONG recordBytes = 0;
     std::unique_ptr<BYTE[]> processBuffer = std::make_unique<BYTE[]>(256 * 1024);
@@ -164,7 +167,21 @@ private:
 
 }  // namespace
 
+SystemCalls systemCalls() {
+    SystemCalls calls;
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    calls.query = Tiravo::procAddress<decltype(calls.query)>(ntdll, "NtQuerySystemInformation");
+    calls.queryEx = Tiravo::procAddress<decltype(calls.queryEx)>(ntdll, "NtQuerySystemInformationEx");
+    calls.groupCount = GetActiveProcessorGroupCount;
+    calls.processorCount = GetActiveProcessorCount;
+    return calls;
+}
+
+std::unique_ptr<FigureSources> makeSystemFigureSources(const SystemCalls& calls) {
+    return std::make_unique<SystemFigures>(calls);
+}
+
 FigureSources& systemFigureSources() {
-    static SystemFigures figures;
+    static SystemFigures figures(systemCalls());
     return figures;
 }

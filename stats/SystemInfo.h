@@ -50,8 +50,8 @@ public:
     void setChannelVolume(int channel, int percent);
     void toggleMicMute();
 
-    // Whether the second statistics page is shown: its process list is read
-    // only then, its network every second only then.
+    // Whether the More figures page is shown: its process list is read
+    // only then, its network and disks every second only then.
     void watchPage(bool shown);
 
     // The user's choices, taken at once: the pages read them at their next

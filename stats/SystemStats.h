@@ -39,7 +39,7 @@ struct SystemStats {
     std::atomic<bool> muted{false};
     std::atomic<bool> micMuted{false};
     int32_t controllerBattery = NoController;
-    MoreFigures more;             // once a second, for the second statistics page
+    MoreFigures more;             // once a second, for the More figures page
 };
 
 // One active output device.

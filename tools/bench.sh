@@ -14,7 +14,7 @@
 #        --preview: in preview mode with no LCD software (each try of the LCD
 #        ends at the registry); --refusing: in preview mode with the LCD
 #        software there but refusing (each try goes as far as the init call);
-#        --figures: in LCD mode on the second statistics page (Cancel in
+#        --figures: in LCD mode on the More figures page (Cancel in
 #        the first second), whose process list is then read every second;
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
@@ -24,7 +24,7 @@
 # soak:  100,000 frames of the real application on every page (fake clock, as
 #        fast as it runs); resources at frame 1,000 and at the end;
 # stats: one collection cycle of the statistics collector and the clock text;
-#        the second page's once-a-second reading with the page hidden (the
+#        the More figures page's once-a-second reading with the page hidden (the
 #        network every 10 s; median and mean a second) and shown;
 # gpu:   one getStats of each GPU reader against the stand-in vendor libraries.
 # With no name, all of them.
@@ -66,7 +66,7 @@ use_lcd() {
 
 mode_name() {
   case "$preview" in
-    "") if [ -n "$figures" ]; then echo "LCD mode, second statistics page"; else echo "LCD mode"; fi ;;
+    "") if [ -n "$figures" ]; then echo "LCD mode, More figures page"; else echo "LCD mode"; fi ;;
     refusing) echo "preview mode, LCD software refusing" ;;
     *) echo "preview mode, no LCD software" ;;
   esac

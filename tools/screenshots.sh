@@ -15,7 +15,7 @@ docs="$PENDRAVINE_ROOT/docs"
 frames=$(mktemp -d)
 trap 'rm -rf "$frames"; pendravine_cleanup' EXIT
 
-# The statistics page at frame S; Cancel slides the second page in, which
+# The statistics page at frame S; Cancel slides the More figures page in, which
 # has then shown its figures for ten seconds, and Cancel again out; Menu
 # slides the device list in (ten frames), Right the options page; then
 # Down, Down to Exit Applet and OK.

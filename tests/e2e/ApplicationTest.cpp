@@ -593,7 +593,7 @@ TEST_F(Applet, BroadcastsOfTheSessionAndOfAResumeWithoutItsSuspendAreFollowed) {
     applet.kill();
 }
 
-TEST_F(Applet, CancelOpensTheSecondStatisticsPageWhoseFiguresMoveAndCancelLeadsBack) {
+TEST_F(Applet, CancelOpensTheMoreFiguresPageWhoseFiguresMoveAndCancelLeadsBack) {
     const std::wstring dir = lcd.dir().file(L"frames");
     EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
     EnvVar buttons(L"LCDEMU_BUTTONS", L"cancel@20, cancel@90, " + exitFromFrame(110));
@@ -604,7 +604,7 @@ TEST_F(Applet, CancelOpensTheSecondStatisticsPageWhoseFiguresMoveAndCancelLeadsB
         std::string bytes = capturedBytes(dir, n);
         return Capture{bytes.empty() ? std::string(307200, '\0') : bytes};
     };
-    auto isFiguresPage = [](const Capture& c) {
+    auto isMoreFiguresPage = [](const Capture& c) {
         auto green = [&](int x, int y) { return (c.rgb(x, y) >> 8) & 0xFF; };
         // Grey borders between its panels where the statistics page has
         // the dark interiors of its graphs; the white uptime in the black band.
@@ -613,10 +613,10 @@ TEST_F(Applet, CancelOpensTheSecondStatisticsPageWhoseFiguresMoveAndCancelLeadsB
     };
     Capture before = frame(15), early = frame(40), later = frame(85), back = frame(105);
     ASSERT_EQ(early.bytes.size(), 307200u);
-    EXPECT_FALSE(isFiguresPage(before));
-    EXPECT_TRUE(isFiguresPage(early));
-    EXPECT_TRUE(isFiguresPage(later));
-    EXPECT_FALSE(isFiguresPage(back)) << "Cancel leads back to the statistics page";
+    EXPECT_FALSE(isMoreFiguresPage(before));
+    EXPECT_TRUE(isMoreFiguresPage(early));
+    EXPECT_TRUE(isMoreFiguresPage(later));
+    EXPECT_FALSE(isMoreFiguresPage(back)) << "Cancel leads back to the statistics page";
 
     // Three seconds apart: the uptime has moved on.
     bool bandMoved = false;

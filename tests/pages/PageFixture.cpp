@@ -58,7 +58,7 @@ void PageFixture::start() {
     app = std::make_unique<Pendravine>(GetModuleHandleW(nullptr));
     info = app->getSystemInfo();
     // As the frame loop does before its first frame.
-    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More figures"})
         app->findPage(name)->loadResources(app->getCanvas());
 }
 

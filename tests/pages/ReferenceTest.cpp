@@ -14,6 +14,7 @@
 // unshown, where their source is missing. A change that one panel alone
 // makes is then seen without the other panel's changes.
 #include "Canvas.h"
+#include "MoreFiguresText.h"
 #include "PageFixture.h"
 #include "Raster.h"
 #include "Reference.h"
@@ -87,7 +88,7 @@ protected:
         ASSERT_EQ(app->isLcdMode(), mode().lcd);
         if (!mode().missing.empty()) {
             for (uint64_t id : mode().missing) app->getCanvas()->withholdImage(id);
-            for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
+            for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More figures"})
                 app->findPage(name)->loadResources(app->getCanvas());
         }
         info->tick();  // the first collection cycle, before the record is set
@@ -489,8 +490,8 @@ TEST_P(MenusSameAsReference, MoreDevicesThanRowsWithTheCursorAwayFromTheDefault)
 
 namespace {
 
-// The second statistics page, on one machine: its figures are its own.
-class FiguresSameAsReference : public SameAsReference {
+// The More figures page, on one machine: its figures are its own.
+class MoreFiguresSameAsReference : public SameAsReference {
 protected:
     // To the page: Cancel and the slide.
     void open() {
@@ -527,7 +528,7 @@ public:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(, FiguresSameAsReference,
+INSTANTIATE_TEST_SUITE_P(, MoreFiguresSameAsReference,
                          testing::Combine(testing::ValuesIn(modes), testing::Values(machines[0])), caseName);
 
 struct FigureState {
@@ -538,10 +539,10 @@ struct FigureState {
 const FigureState figureStates[] = {
     {"one processor", [](MoreFigures& f) { f.processorLoads = {100}; }},
     {"four, idle to full", [](MoreFigures& f) { f.processorLoads = {0, 1, 50, 100}; }},
-    {"fifteen", [](MoreFigures& f) { f.processorLoads = FiguresSameAsReference::ramp(15); }},
-    {"sixty-four, one bar each", [](MoreFigures& f) { f.processorLoads = FiguresSameAsReference::ramp(64); }},
-    {"sixty-five, two a bar", [](MoreFigures& f) { f.processorLoads = FiguresSameAsReference::ramp(65); }},
-    {"a thousand", [](MoreFigures& f) { f.processorLoads = FiguresSameAsReference::ramp(1000); }},
+    {"fifteen", [](MoreFigures& f) { f.processorLoads = MoreFiguresSameAsReference::ramp(15); }},
+    {"sixty-four, one bar each", [](MoreFigures& f) { f.processorLoads = MoreFiguresSameAsReference::ramp(64); }},
+    {"sixty-five, two a bar", [](MoreFigures& f) { f.processorLoads = MoreFiguresSameAsReference::ramp(65); }},
+    {"a thousand", [](MoreFigures& f) { f.processorLoads = MoreFiguresSameAsReference::ramp(1000); }},
     {"loads beyond the ends", [](MoreFigures& f) { f.processorLoads = {-20, 150, 99, 101}; }},
     {"no per-processor figures", [](MoreFigures& f) { f.processorLoads.clear(); }},
     {"one processor's load moves", [](MoreFigures& f) { f.processorLoads[7] = 90; }},
@@ -585,7 +586,7 @@ const FigureState figureStates[] = {
 
 }  // namespace
 
-TEST_P(FiguresSameAsReference, EveryFigureStateReachesThePicture) {
+TEST_P(MoreFiguresSameAsReference, EveryFigureStateReachesThePicture) {
     open();
     MoreFigures& more = info->stats.more;
     more = figures(ramp(15));
@@ -601,7 +602,7 @@ TEST_P(FiguresSameAsReference, EveryFigureStateReachesThePicture) {
     }
 }
 
-TEST_P(FiguresSameAsReference, HistoriesScrollAndRescaleEverySecond) {
+TEST_P(MoreFiguresSameAsReference, HistoriesScrollAndRescaleEverySecond) {
     open();
     MoreFigures& more = info->stats.more;
     more = figures(ramp(8));
@@ -619,7 +620,7 @@ TEST_P(FiguresSameAsReference, HistoriesScrollAndRescaleEverySecond) {
     }
 }
 
-TEST_P(FiguresSameAsReference, CancelThereAndBackMenuBackAndASlideTurnedHalfway) {
+TEST_P(MoreFiguresSameAsReference, CancelThereAndBackMenuBackAndASlideTurnedHalfway) {
     info->stats.more = figures(ramp(4));
     const std::pair<uint8_t ButtonState::*, int> steps[] = {
         {&ButtonState::cancel, 11},  // to the page, from the right

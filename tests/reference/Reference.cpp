@@ -3,7 +3,9 @@
 #include "Canvas.h"
 #include "FigureText.h"
 #include "Graph.h"
+#include "MoreFiguresText.h"
 #include "Pendravine.h"
+#include "Rates.h"
 #include "ScopedWin.h"
 #include "SysException.h"
 #include "SystemInfo.h"
@@ -119,7 +121,7 @@ public:
             return;
         }
         if (buttons->cancel && !quietMode) {
-            owner->switchPage(owner->findPage(L"More Figures"), Tiravo::SlideFromRight);
+            owner->switchPage(owner->findPage(L"More figures"), Tiravo::SlideFromRight);
             return;
         }
         Gdiplus::StringFormat centred, vertical, bottomRight, topLeft;
@@ -355,10 +357,10 @@ private:
     bool exitRequested = false;
 };
 
-// The second statistics page: every element by GDI+, every frame.
-class FiguresPage : public Page {
+// The More figures page: every element by GDI+, every frame.
+class MoreFiguresPage : public Page {
 public:
-    explicit FiguresPage(Applet* owner) : Page(L"More Figures", owner) {}
+    explicit MoreFiguresPage(Applet* owner) : Page(L"More figures", owner) {}
     void loadResources(Tiravo::Canvas* canvas) override { background = canvas->loadImage(108, false); }
     void draw(const Tiravo::ButtonState* buttons) override {
         using namespace Gdiplus;
@@ -502,7 +504,7 @@ Applet::Applet(Pendravine* app)
     pages.push_back(std::make_unique<MainPage>(this));
     pages.push_back(std::make_unique<AudioDevicePage>(this));
     pages.push_back(std::make_unique<OptionsPage>(this));
-    pages.push_back(std::make_unique<FiguresPage>(this));
+    pages.push_back(std::make_unique<MoreFiguresPage>(this));
     for (auto& page : pages) page->loadResources(app->getCanvas());
     active = pages.front().get();
     active->onActivate();

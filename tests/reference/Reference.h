@@ -10,7 +10,7 @@
 // figure texts (FigureText), the frame blend with its table (blendImages),
 // the slide offsets (transitionOffsets), the framework's drawing settings
 // with the text rendering hint (applyRenderingSettings) and the literal
-// history graph (Canvas::drawHistoryGraph), and for the second statistics
+// history graph (Canvas::drawHistoryGraph), and for the More figures
 // page the texts and graph heights of the rate arithmetic (Rates). A fault
 // in one of those is not seen by comparing against the reference.
 

@@ -116,7 +116,7 @@ Usage usage() {
 void sideBySide(SimulatedClock& clock) {
     const int frameCount = 900;  // about a minute
     Pendravine app(GetModuleHandleW(nullptr));
-    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More figures"})
         app.findPage(name)->loadResources(app.getCanvas());
     reference::Applet reference(&app);
     SystemInfo* info = app.getSystemInfo();
@@ -163,12 +163,12 @@ void sideBySide(SimulatedClock& clock) {
     row("other frames", refStill, progStill);
 }
 
-// The second statistics page for a minute: Cancel to it, a reading of its
+// The More figures page for a minute: Cancel to it, a reading of its
 // figures every second (made up here), frames at the frame loop's pace; the
 // same rows as above, to set beside the statistics page's.
 void secondPage(SimulatedClock& clock) {
     Pendravine app(GetModuleHandleW(nullptr));
-    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More figures"})
         app.findPage(name)->loadResources(app.getCanvas());
     reference::Applet reference(&app);
     SystemInfo* info = app.getSystemInfo();
@@ -218,14 +218,14 @@ void secondPage(SimulatedClock& clock) {
         }
         clock.now += app.isTransitioning() ? 16 : 66;
     }
-    std::printf("second statistics page: %d readings\n", second);
-    row("second page, every frame", refAll, progAll);
-    row("second page, other frames", refStill, progStill);
+    std::printf("More figures page: %d readings\n", second);
+    row("More figures page, every frame", refAll, progAll);
+    row("More figures page, other frames", refStill, progStill);
 }
 
 void growth(SimulatedClock& clock) {
     Pendravine app(GetModuleHandleW(nullptr));
-    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More Figures"})
+    for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More figures"})
         app.findPage(name)->loadResources(app.getCanvas());
     std::map<int, Usage> seen;
     double start = timing::nowMs();

@@ -66,6 +66,7 @@ public:
     bool adapters(std::vector<AdapterCounters>& out) override { return timed(net, [&] { return system().adapters(out); }); }
     bool diskBytes(uint64_t& r, uint64_t& w) override { return timed(disk, [&] { return system().diskBytes(r, w); }); }
     bool programs(std::vector<ProgramTimes>& out) override { return timed(list, [&] { return system().programs(out); }); }
+    uint32_t processorCount() override { return system().processorCount(); }
 
     std::vector<double> cpu, net, disk, list;
 
@@ -94,10 +95,10 @@ void measureFigures() {
         }
         double sum = 0;
         for (double c : cycles) sum += c;
-        std::printf("second page's reading (once a second), %s: median %.1f us, mean %.1f us a second (%zu runs)\n",
+        std::printf("More figures page's reading (once a second), %s: median %.1f us, mean %.1f us a second (%zu runs)\n",
                     label, median(cycles), sum / static_cast<double>(cycles.size()), cycles.size());
     };
-    run("page not shown (network every 10 s)");
+    run("page not shown (network and disks every 10 s)");
     std::printf("  of which: per-processor times %.1f us (%zu processors), adapters %.1f us (%zu reads), disks %.1f us "
                 "(%s)\n",
                 median(sources.cpu), figures.processorLoads.size(), median(sources.net), sources.net.size(),
@@ -105,7 +106,7 @@ void measureFigures() {
     sampler.watchPage(true, figures);
     sources.list.clear();
     sources.net.clear();
-    run("page shown (network and process list every second)");
+    run("page shown (network, disks and process list every second)");
     std::printf("  of which: adapters %.1f us (%zu reads), process list %.1f us\n", median(sources.net),
                 sources.net.size(), median(sources.list));
 }

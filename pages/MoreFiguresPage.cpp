@@ -1,8 +1,11 @@
-#include "FiguresPage.h"
+#include "MoreFiguresPage.h"
 
 #include "App.h"
 #include "Canvas.h"
 #include "Graph.h"
+#include "MoreFiguresText.h"
+#include "ProcessorGroups.h"
+#include "Rates.h"
 #include "SystemInfo.h"
 #include "Transition.h"
 
@@ -46,7 +49,7 @@ constexpr int programRows[] = {155, 172, 189};
 }  // namespace
 
 // Fonts and string formats live as long as the page.
-struct FiguresPage::Tools {
+struct MoreFiguresPage::Tools {
     Tools() {
         topRight.SetAlignment(Gdiplus::StringAlignmentFar);
         topRight.SetLineAlignment(Gdiplus::StringAlignmentNear);
@@ -64,7 +67,7 @@ struct FiguresPage::Tools {
     Gdiplus::Font font15{&arial, 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel};
 };
 
-FiguresPage::FiguresPage(Tiravo::App* app, SystemInfo* info)
+MoreFiguresPage::MoreFiguresPage(Tiravo::App* app, SystemInfo* info)
     : Tiravo::Page(pageName, app),
       tools(std::make_unique<Tools>()),
       recorder(std::make_unique<Tiravo::Recorder>()),
@@ -72,22 +75,22 @@ FiguresPage::FiguresPage(Tiravo::App* app, SystemInfo* info)
     countChanges();
 }
 
-FiguresPage::~FiguresPage() = default;
+MoreFiguresPage::~MoreFiguresPage() = default;
 
-void FiguresPage::loadResources(Tiravo::Canvas* canvas) {
+void MoreFiguresPage::loadResources(Tiravo::Canvas* canvas) {
     backgroundImage = canvas->loadImage(backgroundId, false);
     baseMade = false;
     drawn = false;
 }
 
-// The process list (a walk of every process) and the network every second
-// (the adapter list) only while shown.
-void FiguresPage::onActivate() { info->watchPage(true); }
-void FiguresPage::onDeactivate() { info->watchPage(false); }
+// The process list (a walk of every process), and the network (the adapter
+// list) and disks every second, only while shown.
+void MoreFiguresPage::onActivate() { info->watchPage(true); }
+void MoreFiguresPage::onDeactivate() { info->watchPage(false); }
 
-bool FiguresPage::update(bool, const Tiravo::ButtonState*) { return true; }
+bool MoreFiguresPage::update(bool, const Tiravo::ButtonState*) { return true; }
 
-void FiguresPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) {
+void MoreFiguresPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) {
     // Back to the statistics; the surface keeps its picture to slide away.
     if (buttons->cancel || buttons->menu) {
         app->switchPage(app->getMainPage(), Tiravo::SlideFromLeft);
@@ -101,7 +104,7 @@ void FiguresPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) {
     surfaceChanged();
 }
 
-void FiguresPage::makeBase() {
+void MoreFiguresPage::makeBase() {
     // By GDI+ once: black below (without a background the panels still
     // lie on something opaque), the background, the panels multiplied in,
     // the black band and the captions.
@@ -131,7 +134,7 @@ void FiguresPage::makeBase() {
     baseMade = true;
 }
 
-void FiguresPage::render(const MoreFigures& f) {
+void MoreFiguresPage::render(const MoreFigures& f) {
     if (!baseMade) makeBase();
     work = base;
     directCount = 0;
@@ -150,7 +153,7 @@ void FiguresPage::render(const MoreFigures& f) {
     }
 }
 
-void FiguresPage::renderProcessors(const MoreFigures& f) {
+void MoreFiguresPage::renderProcessors(const MoreFigures& f) {
     const Tools& t = *tools;
     if (f.processorLoads.empty()) {
         drawText(processorMessage, L"No figures for each processor", yellow, t.font15, RectF(6, 30, 0, 0), nullptr);
@@ -174,7 +177,7 @@ void FiguresPage::renderProcessors(const MoreFigures& f) {
     }
 }
 
-void FiguresPage::renderNetwork(const MoreFigures& f) {
+void MoreFiguresPage::renderNetwork(const MoreFigures& f) {
     const Tools& t = *tools;
     if (!f.hasNetwork) {
         drawText(networkMessage, L"No network figures", yellow, t.font15, RectF(6, 95, 0, 0), nullptr);
@@ -195,7 +198,7 @@ void FiguresPage::renderNetwork(const MoreFigures& f) {
     drawText(sendRate, rateText(f.sendRate), teal, t.font15, RectF(314, 69, 0, 0), &t.topRight);
 }
 
-void FiguresPage::renderDisks(const MoreFigures& f) {
+void MoreFiguresPage::renderDisks(const MoreFigures& f) {
     const Tools& t = *tools;
     if (!f.hasDisks) {
         // Never a 0 that looks measured.
@@ -209,7 +212,7 @@ void FiguresPage::renderDisks(const MoreFigures& f) {
     drawText(writeRate, rateText(f.writeRate), white, t.font15, RectF(110, 177, 0, 0), &t.topRight);
 }
 
-void FiguresPage::renderPrograms(const MoreFigures& f) {
+void MoreFiguresPage::renderPrograms(const MoreFigures& f) {
     const Tools& t = *tools;
     const RectF first(118, static_cast<float>(programRows[0]), 0, 0);
     switch (f.programs) {
@@ -235,12 +238,12 @@ void FiguresPage::renderPrograms(const MoreFigures& f) {
     }
 }
 
-void FiguresPage::renderUptime(const MoreFigures& f) {
+void MoreFiguresPage::renderUptime(const MoreFigures& f) {
     drawText(uptime, L"Uptime " + uptimeText(f.uptimeMs), white, tools->font20, RectF(160, 225, 0, 0),
              &tools->centred);
 }
 
-void FiguresPage::drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font,
+void MoreFiguresPage::drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font,
                            const RectF& layout, const Gdiplus::StringFormat* format) {
     const bool known = slot.recorded && slot.text == text && slot.argb == argb;
     // New since the last picture: by GDI+ at the end. Recording its coverage

@@ -11,14 +11,14 @@
 
 class SystemInfo;
 
-// The second statistics page: every logical processor's load, the network
+// The More figures page: every logical processor's load, the network
 // and disk rates, the busiest programs and the uptime. Reached with Cancel
 // from the statistics page and left with Cancel or Menu. Drawn again only
 // when a figure changed, in pixel memory over a background made once.
-class FiguresPage : public Tiravo::Page {
+class MoreFiguresPage : public Tiravo::Page {
 public:
-    FiguresPage(Tiravo::App* app, SystemInfo* info);
-    ~FiguresPage() override;
+    MoreFiguresPage(Tiravo::App* app, SystemInfo* info);
+    ~MoreFiguresPage() override;
 
     void loadResources(Tiravo::Canvas* canvas) override;
     void onActivate() override;
@@ -26,7 +26,7 @@ public:
     bool update(bool isActive, const Tiravo::ButtonState* buttons) override;
     void draw(Tiravo::Canvas* canvas, const Tiravo::ButtonState* buttons) override;
 
-    static constexpr const wchar_t* pageName = L"More Figures";
+    static constexpr const wchar_t* pageName = L"More figures";
 
 private:
     struct Tools;
