@@ -25,7 +25,9 @@
 #        fast as it runs); resources at frame 1,000 and at the end;
 # stats: one collection cycle of the statistics collector and the clock text;
 #        the More figures page's once-a-second reading with the page hidden (the
-#        network every 10 s; median and mean a second) and shown;
+#        network every 10 s; median and mean a second) and shown; one read of
+#        the hardware monitors' WMI (the system's, and the tests' provider with
+#        each of its machines);
 # gpu:   one getStats of each GPU reader against the stand-in vendor libraries.
 # With no name, all of them.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"

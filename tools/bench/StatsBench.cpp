@@ -1,22 +1,25 @@
 // Measures what the statistics collector costs the frame loop: one cycle
 // with and without the unread-mail walk, with Core Temp absent and present,
-// one processor-times sample, and the clock text. Prints medians in
-// microseconds.
+// one processor-times sample, the clock text, and one read of the hardware
+// monitors' WMI. Prints medians in microseconds.
 #include "ClockText.h"
 #include "CoreTemp.h"
 #include "CpuUsage.h"
 #include "FigureSampler.h"
+#include "HardwareMonitor.h"
 #include "ScopedWin.h"
 #include "SystemInfo.h"
 #include "UnreadMail.h"
 
 #include "BenchClock.h"
+#include "FakeWmi.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -111,6 +114,80 @@ void measureFigures() {
                 sources.net.size(), median(sources.list));
 }
 
+// One read of the hardware monitors' WMI: the system's (under Wine neither
+// namespace is there, so each read is two failed connections) and the
+// tests' provider with each machine. The limits let every read query; in
+// the applet a read queries at most once a second and gives the last set
+// between.
+void measureHardwareMonitor() {
+    HardwareMonitor::Limits everyRead;
+    everyRead.queryEveryMs = 0;
+    everyRead.retryEveryMs = 0;
+    auto time = [](HardwareMonitor& monitor, int runs, size_t& readings, bool& ok) {
+        std::vector<double> spent;
+        SensorSet set;
+        for (int i = 0; i < runs; ++i) {
+            double start = nowUs();
+            ok = monitor.read(set);
+            spent.push_back(nowUs() - start);
+        }
+        readings = set.size();
+        return median(spent);
+    };
+    size_t readings = 0;
+    bool ok = false;
+    {
+        auto system = std::make_unique<SystemWmi>();
+        SystemWmi* wmi = system.get();
+        HardwareMonitor monitor(std::move(system), everyRead);
+        double us = time(monitor, 500, readings, ok);
+        std::printf("hardware monitor read, system WMI (%s, %d connection tries): median %.1f us (500 runs)\n",
+                    ok ? "readings" : "not running", wmi->connectAttempts(), us);
+
+        std::vector<WmiRow> rows;
+        std::vector<double> spent;
+        for (int i = 0; i < 500; ++i) {
+            double start = nowUs();
+            wmi->select(L"root\\cimv2", L"Win32_OperatingSystem", {L"Caption", L"Name"}, rows, 1000);
+            spent.push_back(nowUs() - start);
+        }
+        std::printf("  beside it, one query of a namespace that is there (root\\cimv2, %zu row): median %.1f us\n",
+                    rows.size(), median(spent));
+    }
+    {
+        HardwareMonitor monitor;  // as the applet makes it
+        std::vector<double> spent;
+        SensorSet set;
+        for (int i = 0; i < 2000; ++i) {
+            double start = nowUs();
+            monitor.read(set);
+            spent.push_back(nowUs() - start);
+        }
+        std::printf("hardware monitor read, system WMI, default limits (once a second, retry after 5 s): median %.2f us "
+                    "(2000 runs)\n", median(spent));
+    }
+    struct Machine {
+        const char* name;
+        WmiNamespace rows;
+    };
+    for (const Machine& m : {Machine{"AMD desktop", wmirows::amdDesktop()}, Machine{"Intel desktop", wmirows::intelDesktop()},
+                             Machine{"hybrid laptop", wmirows::hybridLaptop()}}) {
+        auto fake = std::make_unique<FakeWmi>();
+        fake->namespaces[HardwareMonitor::libreNamespace] = m.rows;
+        FakeWmi* wmi = fake.get();
+        HardwareMonitor monitor(std::move(fake), everyRead);
+        double us = time(monitor, 2000, readings, ok);
+        std::printf("hardware monitor read, test provider, %s: median %.1f us, %zu readings (%s, %d queries)\n", m.name,
+                    us, readings, ok ? "ok" : "FAILED", static_cast<int>(wmi->calls.size()));
+    }
+    // What the collector's other cycles pay: the last set, copied.
+    auto fake = std::make_unique<FakeWmi>();
+    fake->namespaces[HardwareMonitor::libreNamespace] = wmirows::intelDesktop();
+    HardwareMonitor monitor(std::move(fake));
+    double us = time(monitor, 2000, readings, ok);
+    std::printf("hardware monitor read between queries (the last set, %zu readings): median %.2f us\n", readings, us);
+}
+
 }  // namespace
 
 int main() {
@@ -175,6 +252,7 @@ int main() {
         std::printf("clockText: median %.2f us (%zu runs)\n", median(clock), clock.size());
     }
     measureFigures();
+    measureHardwareMonitor();
 
     if (ownMailKey) RegDeleteTreeW(HKEY_CURRENT_USER, unreadMailKey);
     CoUninitialize();
