@@ -32,7 +32,7 @@ GpuAmd::~GpuAmd() {
     if (adlContext && mainControlDestroy(adlContext) != adl::Ok) errorText = L"Failed to destroy ADL2 context";
 }
 
-bool GpuAmd::init() {
+bool GpuAmd::open() {
     // Only the driver's copy in the system folder: a DLL of the same name
     // beside the program or in the current folder is never loaded.
     library.reset(LoadLibraryExW(L"atiadlxx.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
@@ -68,10 +68,27 @@ bool GpuAmd::init() {
         errorText = L"ADL2: No AMD card found";
         return false;
     }
+    return true;
+}
+
+bool GpuAmd::init() {
+    if (!open()) return false;
     chooseAdapter();
+    if (!identity.empty() && !chosen) {
+        errorText = L"The chosen AMD card is not there";
+        return false;
+    }
     bool started = overdriveVersion == 8 && startSharedMemory();
     path = amd::sensorPath(overdriveVersion, started, queryPMLogData != nullptr);
     return true;
+}
+
+std::vector<CardName> GpuAmd::listCards() {
+    GpuAmd probe;
+    std::vector<CardName> cards;
+    if (!probe.open()) return cards;
+    for (Usable& usable : probe.usableCards(probe.readEntries(), false)) cards.push_back(std::move(usable.card));
+    return cards;
 }
 
 void GpuAmd::resolveOptional() {
@@ -92,22 +109,19 @@ void GpuAmd::resolveOptional() {
     entryPoint(m, "ADL2_Adapter_AdapterInfo_Get", adapterInfoGet);
 }
 
-void GpuAmd::chooseAdapter() {
-    // A driver without the Overdrive query keeps adapter 0 and the Overdrive6 reads.
-    if (!overdriveCaps) return;
+std::vector<adl::AdapterInfo> GpuAmd::readEntries() {
     // Into our own array where the driver can; the name's array stays getName's.
-    if (adapterInfoGet) {
-        std::vector<adl::AdapterInfo> entries(static_cast<size_t>(adapterCount));
-        if (adapterInfoGet(adlContext, entries.data(), adapterCount * static_cast<int>(sizeof(adl::AdapterInfo))) ==
-            adl::Ok) {
-            chooseFrom(entries.data(), adapterCount);
-            return;
-        }
-    }
+    std::vector<adl::AdapterInfo> entries(static_cast<size_t>(adapterCount));
+    if (adapterInfoGet &&
+        adapterInfoGet(adlContext, entries.data(), adapterCount * static_cast<int>(sizeof(adl::AdapterInfo))) ==
+            adl::Ok)
+        return entries;
     adl::AdapterInfo* raw = nullptr;
     int result = adapterInfoX2Get(adlContext, &raw);
-    std::unique_ptr<adl::AdapterInfo, FreeDeleter> entries(raw);
-    if (result == adl::Ok && entries) chooseFrom(entries.get(), adapterCount);
+    std::unique_ptr<adl::AdapterInfo, FreeDeleter> listed(raw);
+    if (result != adl::Ok || !listed) return {};
+    entries.assign(listed.get(), listed.get() + adapterCount);
+    return entries;
 }
 
 // The name of an entry; the field may fill all its bytes without a terminator.
@@ -115,19 +129,46 @@ static std::wstring entryName(const adl::AdapterInfo& entry) {
     return Tiravo::toWide(std::string(entry.strAdapterName, strnlen(entry.strAdapterName, adl::TextSize)));
 }
 
-void GpuAmd::chooseFrom(const adl::AdapterInfo* entries, int count) {
+std::vector<GpuAmd::Usable> GpuAmd::usableCards(const std::vector<adl::AdapterInfo>& entries, bool firstOnly) {
     // ADL2 lists logical adapters per card, and cards no longer there.
-    for (int i = 0; i < count; ++i) {
-        const adl::AdapterInfo& entry = entries[i];
+    std::vector<Usable> usable;
+    std::vector<std::wstring> unplacedNames;  // entries without a bus location are known by name
+    for (const adl::AdapterInfo& entry : entries) {
         if (entry.iVendorID != adl::AmdVendorId || !entry.iPresent) continue;
         int active = 0;
         if (adapterActiveGet(adlContext, entry.iAdapterIndex, &active) != adl::Ok || !active) continue;
         int supported = 0, enabled = 0, version = 0;
-        if (overdriveCaps(adlContext, entry.iAdapterIndex, &supported, &enabled, &version) != adl::Ok) continue;
-        adapterIndex = entry.iAdapterIndex;
-        overdriveVersion = version;
+        if (overdriveCaps && overdriveCaps(adlContext, entry.iAdapterIndex, &supported, &enabled, &version) != adl::Ok)
+            continue;
+        Usable card{entry.iAdapterIndex, version, {L"", entryName(entry)}};
+        if (entry.iBusNumber < 0) {
+            unplacedNames.push_back(card.card.name);
+            card.card.identity = nameIdentities(L"adl", unplacedNames).back();
+        } else {
+            std::string pnp(entry.strPNPString, strnlen(entry.strPNPString, adl::TextSize));
+            card.card.identity = pciIdentity(entry.iVendorID, pciDeviceOf(pnp), entry.iBusNumber,
+                                             entry.iDeviceNumber, entry.iFunctionNumber);
+        }
+        bool known = false;
+        for (const Usable& u : usable) known = known || u.card.identity == card.card.identity;
+        if (known) continue;
+        usable.push_back(std::move(card));
+        if (firstOnly) break;
+    }
+    return usable;
+}
+
+void GpuAmd::chooseAdapter() {
+    // A driver without the Overdrive query keeps adapter 0 and the Overdrive6
+    // reads, unless a card was chosen.
+    if (!overdriveCaps && identity.empty()) return;
+    // Automatic takes the first, as it always has, and asks no further entries.
+    for (Usable& card : usableCards(readEntries(), identity.empty())) {
+        if (!identity.empty() && card.card.identity != identity) continue;
+        adapterIndex = card.adapterIndex;
+        overdriveVersion = card.overdriveVersion;
         chosen = true;
-        chosenName = entryName(entry);
+        chosenName = std::move(card.card.name);
         return;
     }
 }

@@ -2,17 +2,21 @@
 
 #include "Adl.h"
 #include "AmdFigures.h"
+#include "CardIdentity.h"
 #include "GpuVendor.h"
 #include "ScopedWin.h"
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 // AMD cards through ADL2: the first present, active AMD adapter whose
-// Overdrive version ADL2 reports (else adapter index 0), read by that version.
+// Overdrive version ADL2 reports (else adapter index 0), or the card of the
+// given identity, read by its version. ADL2 lists one or two logical
+// adapters per card; a card is known by its PCI ids and bus location.
 class GpuAmd : public GpuVendor {
 public:
-    GpuAmd() = default;
+    explicit GpuAmd(std::wstring identity = {}) : identity(std::move(identity)) {}
     ~GpuAmd() override;
     GpuAmd(const GpuAmd&) = delete;
     GpuAmd& operator=(const GpuAmd&) = delete;
@@ -21,18 +25,34 @@ public:
     GpuStats getStats() override;
     std::wstring getName() override;
 
+    // Every card ADL2 can read, once each, in its list's order; none without ADL2.
+    static std::vector<CardName> listCards();
+
 private:
     struct FreeDeleter {
         void operator()(void* block) const { std::free(block); }
     };
 
+    // A card ADL2 lists: its first usable entry.
+    struct Usable {
+        int adapterIndex;
+        int overdriveVersion;
+        CardName card;
+    };
+
+    // Library, entry points, context and a count of adapters above zero.
+    bool open();
     void resolveOptional();
+    std::vector<adl::AdapterInfo> readEntries();
+    // Present, active AMD entries whose Overdrive query answers (every such
+    // entry when the driver lacks the query), one per card.
+    std::vector<Usable> usableCards(const std::vector<adl::AdapterInfo>& entries, bool firstOnly);
     void chooseAdapter();
-    void chooseFrom(const adl::AdapterInfo* entries, int count);
     bool startSharedMemory();
     void readOverdrive6(GpuStats& stats);
     void readVideoMemory(GpuStats& stats);
 
+    std::wstring identity;  // empty: the first usable card
     int32_t adapterCount = 0;
     adl::Context adlContext = nullptr;
 

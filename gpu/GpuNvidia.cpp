@@ -2,6 +2,7 @@
 
 #include "TextUtil.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -32,8 +33,47 @@ bool GpuNvidia::init() {
     uint32_t count = 0;
     // NVAPI itself fails when there is no NVIDIA GPU, so the count is not needed.
     if (!check(nvapi.enumPhysicalGpus(handles, &count), L"Failed to get primary GPU")) return false;
-    gpuHandle = handles[0];
+    if (identity.empty()) {
+        gpuHandle = handles[0];
+        return true;
+    }
+    std::vector<nvapi::PhysicalGpuHandle> found;
+    std::vector<CardName> cards;
+    if (enumerate(nvapi, found, cards))
+        for (size_t i = 0; i < cards.size(); ++i)
+            if (cards[i].identity == identity) {
+                gpuHandle = found[i];
+                return true;
+            }
+    errorText = L"The chosen NVIDIA GPU is not there";
+    return false;
+}
+
+bool GpuNvidia::enumerate(nvapi::Library& nvapi, std::vector<nvapi::PhysicalGpuHandle>& handles,
+                          std::vector<CardName>& cards) {
+    nvapi::PhysicalGpuHandle all[nvapi::MaxPhysicalGpus] = {};
+    uint32_t count = 0;
+    if (nvapi.enumPhysicalGpus(all, &count) != nvapi::Ok) return false;
+    count = std::min<uint32_t>(count, nvapi::MaxPhysicalGpus);
+    std::vector<std::wstring> names;
+    for (uint32_t i = 0; i < count; ++i) {
+        nvapi::ShortString name = {};
+        names.push_back(nvapi.getFullName(all[i], name) == nvapi::Ok ? Tiravo::toWide(shortText(name)) : L"");
+    }
+    std::vector<std::wstring> identities = nameIdentities(L"nvapi", names);
+    handles.assign(all, all + count);
+    cards.clear();
+    for (uint32_t i = 0; i < count; ++i) cards.push_back({identities[i], names[i]});
     return true;
+}
+
+std::vector<CardName> GpuNvidia::listCards() {
+    nvapi::Library nvapi;
+    std::vector<nvapi::PhysicalGpuHandle> handles;
+    std::vector<CardName> cards;
+    if (nvapi.initialize() == nvapi::Ok) enumerate(nvapi, handles, cards);
+    nvapi.unload();
+    return cards;
 }
 
 GpuStats GpuNvidia::getStats() {

@@ -1,8 +1,9 @@
 #include "Pendravine.h"
 
 #include "AudioDevicePage.h"
-#include "MoreFiguresPage.h"
+#include "GpuReaders.h"
 #include "MainPage.h"
+#include "MoreFiguresPage.h"
 #include "OptionsPage.h"
 #include "PreferencesStore.h"
 #include "SettingsDialog.h"
@@ -46,7 +47,11 @@ void Pendravine::onMenuCommand(int32_t id) {
                     L"background if you want CPU temps (make it start on boot).",
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
     } else if (id == Tiravo::CommandSettings) {
-        DialogBoxParamW(getInstance(), MAKEINTRESOURCEW(101), nullptr, settingsDialogProc, 0);
+        // Listed afresh at every opening, so a card put in since shows.
+        SettingsDialog::Input input;
+        for (GpuCard& card : listGpuCards()) input.cards.push_back({std::move(card.identity), std::move(card.name)});
+        DialogBoxParamW(getInstance(), MAKEINTRESOURCEW(SettingsDialog::resourceId), nullptr, settingsDialogProc,
+                        reinterpret_cast<LPARAM>(&input));
         // A save applies at once; after Cancel this reads what was there.
         systemInfo->setPreferences(readPreferences());
     }

@@ -1,20 +1,87 @@
 #include "SettingsDialog.h"
 
+#include "PreferencesStore.h"
 #include "SettingsStore.h"
 #include "TextUtil.h"
 
+#include <memory>
 #include <string>
 
 using namespace SettingsDialog;
 
 namespace {
 
-void initialise(HWND dialog) {
+// What Save needs of the opening: the identity behind each entry of the card list.
+struct State {
+    std::vector<std::wstring> cardIdentities;  // entry 0 is Automatic
+};
+
+State* stateOf(HWND dialog) { return reinterpret_cast<State*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
+
+void fill(HWND dialog, int id, std::initializer_list<const wchar_t*> entries, size_t selected) {
+    for (const wchar_t* entry : entries) SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
+    SendDlgItemMessageW(dialog, id, CB_SETCURSEL, selected, 0);
+}
+
+size_t selection(HWND dialog, int id) {
+    LRESULT at = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+    return at == CB_ERR ? 0 : static_cast<size_t>(at);
+}
+
+void initialiseStartup(HWND dialog) {
     bool startWithWindows = false;
     uint32_t delaySeconds = 0;
     readStartupSettings(startWithWindows, delaySeconds);
     if (startWithWindows) CheckDlgButton(dialog, startupCheckId, BST_CHECKED);
     if (delaySeconds != 0) SetDlgItemTextW(dialog, delayEditId, std::to_wstring(delaySeconds).c_str());
+}
+
+void initialiseCards(HWND dialog, const Input* input, const std::wstring& chosen, State& state) {
+    state.cardIdentities = {L""};
+    SendDlgItemMessageW(dialog, cardId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Automatic"));
+    size_t selected = 0;
+    if (input)
+        for (const CardName& card : input->cards) {
+            if (card.identity == chosen) selected = state.cardIdentities.size();
+            state.cardIdentities.push_back(card.identity);
+            SendDlgItemMessageW(dialog, cardId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(card.name.c_str()));
+        }
+    // A chosen card that is not there now stays chosen unless the user picks another.
+    if (!chosen.empty() && selected == 0) {
+        selected = state.cardIdentities.size();
+        state.cardIdentities.push_back(chosen);
+        SendDlgItemMessageW(dialog, cardId, CB_ADDSTRING, 0,
+                            reinterpret_cast<LPARAM>(L"The chosen card (not found now)"));
+    }
+    SendDlgItemMessageW(dialog, cardId, CB_SETCURSEL, selected, 0);
+}
+
+void initialisePreferences(HWND dialog, const Input* input, State& state) {
+    Preferences preferences = readPreferences();
+    if (preferences.warningColours) CheckDlgButton(dialog, warningColoursId, BST_CHECKED);
+    fill(dialog, temperatureUnitId, {L"As the source gives it", L"Celsius (\u00B0C)", L"Fahrenheit (\u00B0F)"},
+         static_cast<size_t>(preferences.temperatureUnit));
+    fill(dialog, clockId, {L"12-hour (7:15:49 PM)", L"24-hour (19:15:49)"}, preferences.clock24Hour ? 1 : 0);
+    fill(dialog, dateId, {L"English", L"In your language, as Windows writes it"}, preferences.localDate ? 1 : 0);
+    initialiseCards(dialog, input, preferences.gpuCard, state);
+    fill(dialog, sensorSourceId,
+         {L"Automatic", L"Core Temp", L"HWiNFO", L"LibreHardwareMonitor/OpenHardwareMonitor"},
+         static_cast<size_t>(preferences.sensorSource));
+}
+
+// The stored preferences with the dialog's choices over them; what the
+// dialog does not show (the thresholds) stays as stored.
+Preferences chosenPreferences(HWND dialog) {
+    Preferences preferences = readPreferences();
+    preferences.warningColours = IsDlgButtonChecked(dialog, warningColoursId) == BST_CHECKED;
+    preferences.temperatureUnit = static_cast<TemperatureUnit>(selection(dialog, temperatureUnitId));
+    preferences.clock24Hour = selection(dialog, clockId) == 1;
+    preferences.localDate = selection(dialog, dateId) == 1;
+    const State* state = stateOf(dialog);
+    size_t card = selection(dialog, cardId);
+    preferences.gpuCard = state && card < state->cardIdentities.size() ? state->cardIdentities[card] : L"";
+    preferences.sensorSource = static_cast<SensorSource>(selection(dialog, sensorSourceId));
+    return preferences;
 }
 
 void save(HWND dialog) {
@@ -29,18 +96,28 @@ void save(HWND dialog) {
     bool startWithWindows = IsDlgButtonChecked(dialog, startupCheckId) != BST_UNCHECKED;
     uint32_t delaySeconds = text.empty() ? 0 : static_cast<uint32_t>(std::stoul(text));
     writeStartupSettings(startWithWindows, delaySeconds);
+    writePreferences(chosenPreferences(dialog));
     EndDialog(dialog, 0);
 }
 
 }  // namespace
 
-INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK settingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_INITDIALOG:
-        initialise(dialog);
+    case WM_INITDIALOG: {
+        auto state = std::make_unique<State>();
+        initialiseStartup(dialog);
+        initialisePreferences(dialog, reinterpret_cast<const Input*>(lParam), *state);
+        // Freed when the dialog goes (WM_NCDESTROY below).
+        SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(state.release()));
         // Focus on the first setting, not on the Save button, where Enter would save.
         SetFocus(GetDlgItem(dialog, startupCheckId));
         return FALSE;
+    }
+    case WM_NCDESTROY:
+        delete stateOf(dialog);
+        SetWindowLongPtrW(dialog, DWLP_USER, 0);
+        break;
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case saveId:

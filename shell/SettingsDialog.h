@@ -1,8 +1,13 @@
 #pragma once
 // The modal Settings dialog (resource 101): start with Windows and the start
-// delay, read from and written to the settings store.
+// delay (the settings store's Run value), and the figures' preferences (the
+// preferences store). Save writes both and closes; nothing else writes.
+
+#include "CardIdentity.h"
 
 #include <windows.h>
+
+#include <vector>
 
 namespace SettingsDialog {
 
@@ -12,6 +17,19 @@ constexpr int delayEditId = 1001;
 constexpr int startupCheckId = 1002;
 constexpr int cancelId = 1003;
 constexpr int delayMessageId = 1004;
+constexpr int warningColoursId = 1010;
+constexpr int temperatureUnitId = 1011;  // in TemperatureUnit's order
+constexpr int clockId = 1012;            // 12-hour, 24-hour
+constexpr int dateId = 1013;             // English, the user's language
+constexpr int cardId = 1014;             // Automatic, then the cards given
+constexpr int sensorSourceId = 1015;     // in SensorSource's order
+
+// What the dialog offers beyond the stores; its address is the dialog's
+// initialisation value (0: no card beside Automatic). The caller lists the
+// cards, so the dialog loads no vendor library of its own.
+struct Input {
+    std::vector<CardName> cards;
+};
 
 }  // namespace SettingsDialog
 

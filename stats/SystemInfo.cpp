@@ -7,7 +7,7 @@
 #include "CoreTemp.h"
 #include "CpuUsage.h"
 #include "FigureSampler.h"
-#include "GpuReaders.h"
+#include "GpuChoice.h"
 #include "Memory.h"
 #include "SysException.h"
 #include "UnreadMail.h"
@@ -49,21 +49,33 @@ SystemInfo::SystemInfo() : RateUpdater(updateIntervalMs) {
     cpuUsage = std::make_unique<CpuUsage>();
     figureSampler = std::make_unique<FigureSampler>();
     xinput = std::make_unique<XInputLibrary>();
-    gpuReader = chooseGpuReader();
-    stats.hasGpu = gpuReader != nullptr;
-    if (gpuReader) stats.gpuName = gpuReader->getName();
+    gpu = std::make_unique<GpuChoice>();
+    showCard();
+}
+
+void SystemInfo::showCard() {
+    stats.hasGpu = gpu->hasReader();
+    stats.gpuName = gpu->name();
+    // No figure of the card before stays beside the next one's name.
+    stats.gpu = {};
 }
 
 SystemInfo::~SystemInfo() {
     unregisterVolumeCallbacks();
     deviceEnumerator.reset();
-    gpuReader.reset();
+    gpu.reset();
     figureSampler.reset();
     cpuUsage.reset();
 }
 
 void SystemInfo::setPreferences(const Preferences& chosen) {
+    bool otherCard = chosen.gpuCard != preferences.gpuCard;
     preferences = chosen;
+    if (otherCard) {
+        gpu->choose(preferences.gpuCard);
+        gpu->takeChange();
+        showCard();
+    }
     // The main page draws again although no figure moved.
     updated = true;
 }
@@ -74,7 +86,12 @@ void SystemInfo::onUpdate() {
 
     stats.cpuLoad = cpuUsage->getUsage();
 
-    if (gpuReader) stats.gpu = gpuReader->getStats();
+    stats.gpu = gpu->read();
+    if (gpu->takeChange()) {
+        GpuStats figures = stats.gpu;
+        showCard();
+        stats.gpu = figures;
+    }
 
     // The registry walk is the dearest step; every eleventh cycle is enough.
     if (mailCounter >= mailPollEvery) {

@@ -19,7 +19,7 @@
 
 class CpuUsage;
 class FigureSampler;
-class GpuVendor;
+class GpuChoice;
 class XInputLibrary;
 
 // Gathers every figure the pages show into stats, every 300 ms when ticked.
@@ -55,7 +55,7 @@ public:
     void watchPage(bool shown);
 
     // The user's choices, taken at once: the pages read them at their next
-    // frame, the readers at the next cycle.
+    // frame, the readers at the next cycle; another card is read at once.
     void setPreferences(const Preferences& chosen);
     const Preferences& getPreferences() const { return preferences; }
 
@@ -87,6 +87,8 @@ private:
         Tiravo::ComPtr<AudioDeviceCallback> callback;  // null unless registered
     };
     bool bind(EDataFlow flow, Endpoint& endpoint);
+    // hasGpu and gpuName after the card read changed.
+    void showCard();
 
     Preferences preferences;
     GUID eventContext{};
@@ -95,7 +97,7 @@ private:
     Endpoint capture;
     std::unique_ptr<CpuUsage> cpuUsage;
     std::unique_ptr<FigureSampler> figureSampler;
-    std::unique_ptr<GpuVendor> gpuReader;
+    std::unique_ptr<GpuChoice> gpu;
     std::unique_ptr<XInputLibrary> xinput;
     std::tm localTime{};
     int32_t mailCounter = 0;

@@ -1,4 +1,5 @@
 // The real program, driven through the LCD emulator.
+#include "Captures.h"
 #include "CoreTempPublisher.h"
 #include "StandInHost.h"
 #include "TestSupport.h"
@@ -81,36 +82,6 @@ TEST_F(Applet, SendsPacedFramesToTheLcdUntilExitApplet) {
     EXPECT_LT(median, 200.0);
 }
 
-namespace {
-
-// One captured LCD picture: top-down rows of B, G, R, A.
-struct Capture {
-    std::string bytes;
-    uint32_t rgb(int x, int y) const {
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + (static_cast<size_t>(y) * 320 + x) * 4;
-        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-    }
-    bool hasColourIn(int left, int top, int right, int bottom, uint32_t colour, int tolerance = 40) const {
-        for (int y = top; y <= bottom; ++y)
-            for (int x = left; x <= right; ++x)
-                if (testsupport::nearRgb(rgb(x, y), colour, tolerance)) return true;
-        return false;
-    }
-};
-
-// The bytes of the emulator's captured picture number n in dir; empty when
-// there is none.
-std::string capturedBytes(const std::wstring& dir, int n) {
-    wchar_t name[32];
-    swprintf(name, 32, L"\\frame-%06d.bgra", n);
-    auto bytes = testsupport::readFile(dir + name);
-    return bytes ? *bytes : std::string();
-}
-
-// The picture of a call "setBackground frame=N ...".
-int capturedNumber(const std::string& rest) { return std::atoi(rest.c_str() + 6); }
-
-}  // namespace
 
 TEST_F(Applet, ShowsTheStatisticsPageWithCoreTempFiguresAndSlidesToTheMenu) {
     CoreTempPublisher coreTemp;

@@ -102,3 +102,98 @@ TEST_F(Readers, LibrariesBesideTheProgramOrInTheCurrentFolderAreNeverLoaded) {
     EXPECT_EQ(adlSeen().module.attaches, 1);
     reader.reset();
 }
+
+namespace {
+
+// Two NVIDIA cards of their own names and temperatures.
+void playTwoNvidia(gpustandin::NvConfig& n) {
+    n.gpuCount = 2;
+    n.gpu[0] = {1, "NVIDIA GeForce RTX 3070", 37, 64, 1'531'000};
+    n.gpu[1] = {1, "NVIDIA GeForce GT 1030", 12, 41, 1'227'000};
+}
+
+// One AMD card listed twice (two logical adapters on one bus), with a
+// decoy of another maker between.
+void playAmdCard(gpustandin::AdlConfig& a) {
+    a.adapters = a.infoEntries = 3;
+    a.card = 0;
+    a.entry[0] = {gpustandin::adlAmdVendor, 1, 1, 0, 6, "AMD Radeon RX 6800", 4, 0, 0,
+                  "PCI\\VEN_1002&DEV_73BF&SUBSYS_0E3A1002"};
+    a.entry[1] = {4318, 1, 1, 0, 6, "Another maker", 2, 0, 0, "PCI\\VEN_10DE&DEV_2484"};
+    a.entry[2] = {gpustandin::adlAmdVendor, 1, 1, 0, 6, "AMD Radeon RX 6800", 4, 0, 0,
+                  "PCI\\VEN_1002&DEV_73BF&SUBSYS_0E3A1002"};
+}
+
+std::vector<CardName> named(const std::vector<GpuCard>& cards) {
+    std::vector<CardName> out;
+    for (const GpuCard& c : cards) out.push_back({c.identity, c.name});
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Readers, EveryCardOfEverySourceIsListedOnceInTheAutomaticOrder) {
+    installNvidia();
+    installAmd();
+    playTwoNvidia(nv());
+    playAmdCard(adl());
+    std::vector<GpuCard> cards = listGpuCards();
+    EXPECT_EQ(named(cards), (std::vector<CardName>{
+                                {L"nvapi:NVIDIA GeForce RTX 3070#0", L"NVIDIA GeForce RTX 3070"},
+                                {L"nvapi:NVIDIA GeForce GT 1030#0", L"NVIDIA GeForce GT 1030"},
+                                {L"pci:1002:73bf:3:0.0", L"AMD Radeon RX 6800"},
+                            }));
+    EXPECT_EQ(nvSeen().calls[NvInitialize], nvSeen().calls[NvUnload]) << "the listing gives NVAPI back";
+    EXPECT_EQ(adlSeen().liveContexts, 0) << "and ADL2's context";
+}
+
+TEST_F(Readers, TheChosenCardIsReadWhateverItsPlace) {
+    installNvidia();
+    installAmd();
+    playTwoNvidia(nv());
+    playAmdCard(adl());
+    std::vector<GpuCard> cards = listGpuCards();
+    ASSERT_EQ(cards.size(), 3u);
+
+    auto second = cards[1].open();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->getName(), L"NVIDIA GeForce GT 1030");
+    GpuStats figures = second->getStats();
+    EXPECT_EQ(figures.temperature, 41u);
+    EXPECT_EQ(figures.load, 12u);
+    EXPECT_EQ(nvSeen().handle[NvGetThermalSettings], nvHandle(1));
+    second.reset();
+
+    // A driver update numbers ADL2's adapters anew; the card is still the one at its bus location.
+    adl().indexOffset = 5;
+    adl().card = 5;
+    auto amd = cards[2].open();
+    ASSERT_TRUE(amd);
+    EXPECT_EQ(amd->getName(), L"AMD Radeon RX 6800");
+    EXPECT_TRUE(amd->getStats().hasTemperature);
+    EXPECT_EQ(adlSeen().adapterIndex[AdlTemperatureGet], 5);
+    amd.reset();
+
+    // Taken out: the card cannot be opened.
+    nv().gpuCount = 1;
+    EXPECT_EQ(cards[1].open(), nullptr);
+    adl().entry[0].present = adl().entry[2].present = 0;
+    EXPECT_EQ(cards[2].open(), nullptr);
+    EXPECT_EQ(adlSeen().liveContexts, 0);
+}
+
+TEST_F(Readers, ACardTakenOutAnswersNothingWhileTheOtherIsRead) {
+    installNvidia();
+    playTwoNvidia(nv());
+    std::vector<GpuCard> cards = listGpuCards();
+    ASSERT_EQ(cards.size(), 2u);
+    auto second = cards[1].open();
+    ASSERT_TRUE(second);
+    auto cardsMeanwhile = listGpuCards();  // a listing beside a live reader
+    EXPECT_EQ(cardsMeanwhile.size(), 2u);
+    EXPECT_TRUE(second->getStats().hasTemperature) << "the listing left NVAPI initialised for the reader";
+    nv().gpuCount = 1;
+    GpuStats gone = second->getStats();
+    EXPECT_FALSE(gone.hasLoad || gone.hasTemperature || gone.hasClock);
+    second.reset();
+}

@@ -1,5 +1,6 @@
 // The Settings dialog, run in this process on a thread of its own and driven
 // from the test's thread as a user would.
+#include "PreferencesStore.h"
 #include "SettingsDialog.h"
 #include "SettingsDialogDriver.h"
 #include "StartupRegistry.h"
@@ -20,7 +21,7 @@ constexpr DWORD timeoutMs = 10000;
 // The modal dialog on its own thread, as the application opens it.
 class RunningDialog {
 public:
-    RunningDialog() : driver_(nullptr) {
+    explicit RunningDialog(const SettingsDialog::Input* input = nullptr) : driver_(nullptr), input_(input) {
         thread_.reset(CreateThread(nullptr, 0, threadMain, this, 0, nullptr));
         driver_ = SettingsDialogDriver(testsupport::waitForWindow(GetCurrentProcessId(), L"Settings", timeoutMs));
     }
@@ -41,12 +42,13 @@ private:
     static DWORD WINAPI threadMain(void* param) {
         auto* self = static_cast<RunningDialog*>(param);
         self->result_ = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(SettingsDialog::resourceId),
-                                        nullptr, settingsDialogProc, 0);
+                                        nullptr, settingsDialogProc, reinterpret_cast<LPARAM>(self->input_));
         return 0;
     }
 
     Tiravo::UniqueHandle thread_;
     SettingsDialogDriver driver_;
+    const SettingsDialog::Input* input_;
     INT_PTR result_ = -2;
 };
 
@@ -60,7 +62,21 @@ protected:
 
     StartupRegistry registry;
     std::wstring exe;
+    // Each test starts without preferences; the guard puts back what was there.
+    testsupport::RegistryKeyGuard preferencesGuard{HKEY_CURRENT_USER, preferencesKeyPath};
+    bool noPreferences = [] {
+        RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath);
+        RegDeleteKeyW(HKEY_CURRENT_USER, preferencesKeyPath);
+        return true;
+    }();
 };
+
+const SettingsDialog::Input twoCards{{
+    {L"nvapi:NVIDIA GeForce RTX 3070#0", L"NVIDIA GeForce RTX 3070"},
+    {L"pci:1002:73bf:3:0.0", L"AMD Radeon RX 6800"},
+}};
+
+bool preferencesStored() { return testsupport::registryKeyExists(HKEY_CURRENT_USER, preferencesKeyPath); }
 
 RECT dialogUnits(HWND dialog, int x, int y, int width, int height) {
     RECT r{x, y, x + width, y + height};
@@ -89,7 +105,7 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
     EXPECT_FALSE(font.lfItalic);
     RECT client{};
     GetClientRect(window, &client);
-    RECT size = dialogUnits(window, 0, 0, 269, 168);
+    RECT size = dialogUnits(window, 0, 0, 296, 310);
     EXPECT_EQ(client.right, size.right);
     EXPECT_EQ(client.bottom, size.bottom);
 
@@ -100,23 +116,40 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
         RECT units;
         bool visible;
     };
+    // The start-up controls as they always were, moved into their group;
+    // each label just before the control its mnemonic reaches.
     const std::vector<Control> expected = {
-        {L"Static", -1, L"Startup with Windows", {7, 16, 74, 8}, true},
-        {L"Button", 1000, L"Save", {156, 147, 50, 14}, true},
-        {L"Edit", 1001, L"", {86, 76, 36, 14}, true},
-        {L"Button", 1002, L"", {86, 16, 16, 10}, true},
-        {L"Static", -1, L"Delay in seconds", {7, 79, 54, 8}, true},
+        {L"Button", -1, L"Start-up", {7, 4, 282, 128}, true},
+        {L"Static", -1, L"Startup with Windows", {14, 21, 74, 8}, true},
+        {L"Button", 1002, L"", {93, 21, 16, 10}, true},
         {L"Static", -1,
          L"There is a bug in Logitech's driver that disables the G19 LCD keys if this app starts before the "
          L"Logitech software is ready even though the display will always work. So if you find the LCD keys "
          L"don't respond, you can increase the delay to something like 15",
-         {7, 35, 246, 32}, true},
+         {14, 40, 246, 32}, true},
+        {L"Static", -1, L"Delay in seconds", {14, 84, 54, 8}, true},
+        {L"Edit", 1001, L"", {93, 81, 36, 14}, true},
         {L"Static", -1,
          L"Tip: You might want to disable the CoreTemp G15 applet so that it does not show up on top if this "
          L"applet.",
-         {7, 102, 243, 19}, true},
-        {L"Button", 1003, L"Cancel", {213, 147, 50, 14}, true},
-        {L"Static", 1004, L"Delay must be numbers and smaller than 4 digits", {107, 138, 155, 8}, false},
+         {14, 107, 243, 19}, true},
+        {L"Button", -1, L"Figures", {7, 137, 282, 82}, true},
+        {L"Static", -1, L"&Warning colours", {14, 152, 74, 8}, true},
+        {L"Button", 1010, L"Amber, then red, past the thresholds", {93, 151, 188, 10}, true},
+        {L"Static", -1, L"Temperature &unit", {14, 168, 74, 8}, true},
+        {L"ComboBox", 1011, L"", {93, 166, 188, 0}, true},
+        {L"Static", -1, L"&Clock", {14, 185, 74, 8}, true},
+        {L"ComboBox", 1012, L"", {93, 183, 188, 0}, true},
+        {L"Static", -1, L"&Date", {14, 202, 74, 8}, true},
+        {L"ComboBox", 1013, L"", {93, 200, 188, 0}, true},
+        {L"Button", -1, L"Sources", {7, 224, 282, 48}, true},
+        {L"Static", -1, L"&Graphics card", {14, 239, 74, 8}, true},
+        {L"ComboBox", 1014, L"", {93, 237, 188, 0}, true},
+        {L"Static", -1, L"&Sensor program", {14, 256, 74, 8}, true},
+        {L"ComboBox", 1015, L"", {93, 254, 188, 0}, true},
+        {L"Static", 1004, L"Delay must be numbers and smaller than 4 digits", {7, 279, 282, 8}, false},
+        {L"Button", 1000, L"Save", {183, 289, 50, 14}, true},
+        {L"Button", 1003, L"Cancel", {240, 289, 50, 14}, true},
     };
     // Children come in template order, which is also the tab order.
     std::vector<HWND> children;
@@ -132,7 +165,7 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
         EXPECT_STREQ(cls, c.windowClass);
         EXPECT_EQ(static_cast<int16_t>(GetDlgCtrlID(child)), c.id);
         wchar_t text[512] = {};
-        GetWindowTextW(child, text, 512);
+        if (c.id < 1011 || c.id > 1015) GetWindowTextW(child, text, 512);  // a combo box's is its entry
         EXPECT_EQ(std::wstring(text), c.text);
         EXPECT_EQ(IsWindowVisible(child) != FALSE, c.visible);
         RECT r{};
@@ -144,7 +177,10 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
         EXPECT_EQ(r.left, origin.left);
         EXPECT_EQ(r.top, origin.top);
         EXPECT_EQ(r.right - r.left, extent.right);
-        EXPECT_EQ(r.bottom - r.top, extent.bottom);
+        // A closed combo box is as tall as its font makes it.
+        if (c.units.bottom) {
+            EXPECT_EQ(r.bottom - r.top, extent.bottom);
+        }
     }
     auto styleOf = [&](int id) { return GetWindowLongW(dialog.driver().item(id), GWL_STYLE); };
     EXPECT_EQ(styleOf(1002) & BS_TYPEMASK, BS_AUTOCHECKBOX);
@@ -154,7 +190,10 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
     // The dialog manager draws an edit's border as a sunken edge.
     EXPECT_TRUE((styleOf(1001) & WS_BORDER) ||
                 (GetWindowLongW(dialog.driver().item(1001), GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
-    for (int id : {1000, 1001, 1002, 1003}) EXPECT_TRUE(styleOf(id) & WS_TABSTOP) << id;
+    EXPECT_EQ(styleOf(1010) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    for (int id : {1011, 1012, 1013, 1014, 1015}) EXPECT_EQ(styleOf(id) & 3, CBS_DROPDOWNLIST) << id;
+    for (int id : {1000, 1001, 1002, 1003, 1010, 1011, 1012, 1013, 1014, 1015})
+        EXPECT_TRUE(styleOf(id) & WS_TABSTOP) << id;
 }
 
 TEST_F(SettingsDialogTest, OpensWithTheStoredSettings) {
@@ -222,6 +261,8 @@ TEST_F(SettingsDialogTest, ANonDigitShowsTheMessageAndKeepsTheDialogOpenUntilCor
     for (std::wstring typed : {L"12a", L"-5", L" 7", L"1.5"}) {
         SCOPED_TRACE(toUtf8(typed));
         registry.run.remove();
+        RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath);
+        RegDeleteKeyW(HKEY_CURRENT_USER, preferencesKeyPath);
         RunningDialog dialog;
         ASSERT_TRUE(dialog.opened());
         const auto& d = dialog.driver();
@@ -231,6 +272,7 @@ TEST_F(SettingsDialogTest, ANonDigitShowsTheMessageAndKeepsTheDialogOpenUntilCor
         ASSERT_TRUE(d.waitMessageShown(timeoutMs));
         EXPECT_FALSE(dialog.finished(0));
         EXPECT_EQ(registry.runValue(), std::nullopt) << "nothing saved";
+        EXPECT_FALSE(preferencesStored());
 
         d.typeDelay(L"42");
         d.click(SettingsDialogDriver::saveId);
@@ -263,6 +305,7 @@ TEST_F(SettingsDialogTest, CancelEscapeAndTheCloseBoxCloseWithoutSaving) {
         ASSERT_TRUE(dialog.finished(timeoutMs));
         EXPECT_EQ(dialog.result(), 0) << "ended by the dialog, not destroyed under its loop";
         EXPECT_EQ(registry.runValue(), commandLine(L" -delay15"));
+        EXPECT_FALSE(preferencesStored());
     }
 }
 
@@ -283,4 +326,164 @@ TEST_F(SettingsDialogTest, EnterDoesNothing) {
     EXPECT_FALSE(dialog.finished(0));
     EXPECT_FALSE(d.messageShown());
     EXPECT_EQ(registry.runValue(), std::nullopt);
+}
+
+namespace {
+
+using D = SettingsDialogDriver;
+
+Preferences awayFromDefaults() {
+    Preferences p;
+    p.warningColours = false;
+    p.temperatureUnit = TemperatureUnit::Fahrenheit;
+    p.clock24Hour = true;
+    p.localDate = true;
+    p.gpuCard = L"pci:1002:73bf:3:0.0";
+    p.sensorSource = SensorSource::HWiNFO;
+    return p;
+}
+
+}  // namespace
+
+TEST_F(SettingsDialogTest, OpensWithTheStoredPreferences) {
+    struct Case {
+        const char* name;
+        std::optional<Preferences> stored;
+        const SettingsDialog::Input* input;
+        bool warnings;
+        int unit, clock, date, card, source;
+        std::vector<std::wstring> cards;
+    };
+    Preferences gone;
+    gone.gpuCard = L"nvapi:NVIDIA GeForce GT 1030#0";
+    Preferences listed;
+    listed.gpuCard = L"nvapi:NVIDIA GeForce RTX 3070#0";
+    const std::vector<std::wstring> both = {L"Automatic", L"NVIDIA GeForce RTX 3070", L"AMD Radeon RX 6800"};
+    const std::vector<Case> cases = {
+        {"no key: the defaults", std::nullopt, &twoCards, true, 0, 0, 0, 0, 0, both},
+        {"every choice away from its default", awayFromDefaults(), &twoCards, false, 2, 1, 1, 2, 2, both},
+        {"a listed card", listed, &twoCards, true, 0, 0, 0, 1, 0, both},
+        {"a chosen card not here now", gone, &twoCards, true, 0, 0, 0, 3, 0,
+         {L"Automatic", L"NVIDIA GeForce RTX 3070", L"AMD Radeon RX 6800", L"The chosen card (not found now)"}},
+        {"no cards given", std::nullopt, nullptr, true, 0, 0, 0, 0, 0, {L"Automatic"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored) {
+            ASSERT_TRUE(writePreferences(*c.stored));
+        }
+        RunningDialog dialog(c.input);
+        ASSERT_TRUE(dialog.opened());
+        const auto& d = dialog.driver();
+        EXPECT_EQ(d.checked(D::warningColoursId), c.warnings);
+        EXPECT_EQ(d.selected(D::temperatureUnitId), c.unit);
+        EXPECT_EQ(d.selected(D::clockId), c.clock);
+        EXPECT_EQ(d.selected(D::dateId), c.date);
+        EXPECT_EQ(d.selected(D::cardId), c.card);
+        EXPECT_EQ(d.selected(D::sensorSourceId), c.source);
+        EXPECT_EQ(d.entries(D::cardId), c.cards);
+        EXPECT_EQ(d.entries(D::temperatureUnitId),
+                  (std::vector<std::wstring>{L"As the source gives it", L"Celsius (\u00B0C)", L"Fahrenheit (\u00B0F)"}));
+        EXPECT_EQ(d.entries(D::clockId), (std::vector<std::wstring>{L"12-hour (7:15:49 PM)", L"24-hour (19:15:49)"}));
+        EXPECT_EQ(d.entries(D::dateId).size(), 2u);
+        EXPECT_EQ(d.entries(D::sensorSourceId),
+                  (std::vector<std::wstring>{L"Automatic", L"Core Temp", L"HWiNFO",
+                                             L"LibreHardwareMonitor/OpenHardwareMonitor"}));
+        dialog.driver().click(D::cancelId);
+        ASSERT_TRUE(dialog.finished(timeoutMs));
+        RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath);
+        RegDeleteKeyW(HKEY_CURRENT_USER, preferencesKeyPath);
+    }
+}
+
+TEST_F(SettingsDialogTest, SaveWritesEveryChoiceAndKeepsWhatTheDialogDoesNotShow) {
+    Preferences before;
+    before.cpuTemperature = {70, 80};  // no control of its own
+    ASSERT_TRUE(writePreferences(before));
+    RunningDialog dialog(&twoCards);
+    ASSERT_TRUE(dialog.opened());
+    const auto& d = dialog.driver();
+    d.click(D::warningColoursId);
+    d.choose(D::temperatureUnitId, 2);
+    d.choose(D::clockId, 1);
+    d.choose(D::dateId, 1);
+    d.choose(D::cardId, 2);
+    d.choose(D::sensorSourceId, 2);
+    ASSERT_TRUE(d.waitSelected(D::sensorSourceId, 2, timeoutMs));
+    EXPECT_EQ(readPreferences(), before) << "nothing written before Save";
+    d.click(D::saveId);
+    ASSERT_TRUE(dialog.finished(timeoutMs));
+    Preferences expected = awayFromDefaults();
+    expected.cpuTemperature = {70, 80};
+    EXPECT_EQ(readPreferences(), expected);
+    EXPECT_EQ(registry.runValue(), std::nullopt) << "start-up as it was";
+}
+
+TEST_F(SettingsDialogTest, AChosenCardNotHereStaysChosenUnlessAnotherIsPicked) {
+    struct Case {
+        const char* name;
+        int pick;  // -1: the list untouched
+        std::wstring stored;
+    };
+    const std::vector<Case> cases = {
+        {"untouched", -1, L"nvapi:NVIDIA GeForce GT 1030#0"},
+        {"Automatic", 0, L""},
+        {"another card", 1, L"nvapi:NVIDIA GeForce RTX 3070#0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences gone;
+        gone.gpuCard = L"nvapi:NVIDIA GeForce GT 1030#0";
+        ASSERT_TRUE(writePreferences(gone));
+        RunningDialog dialog(&twoCards);
+        ASSERT_TRUE(dialog.opened());
+        const auto& d = dialog.driver();
+        if (c.pick >= 0) {
+            d.choose(D::cardId, c.pick);
+            ASSERT_TRUE(d.waitSelected(D::cardId, c.pick, timeoutMs));
+        }
+        d.click(D::saveId);
+        ASSERT_TRUE(dialog.finished(timeoutMs));
+        EXPECT_EQ(readPreferences().gpuCard, c.stored);
+    }
+}
+
+TEST_F(SettingsDialogTest, EveryControlIsReachedByTheKeyboard) {
+    RunningDialog dialog(&twoCards);
+    ASSERT_TRUE(dialog.opened());
+    const auto& d = dialog.driver();
+    ASSERT_TRUE(d.waitFocus(D::startupCheckId, timeoutMs));
+    // Tab goes down the dialog, group by group, then round again.
+    for (int id : {D::delayEditId, D::warningColoursId, D::temperatureUnitId, D::clockId, D::dateId, D::cardId,
+                   D::sensorSourceId, D::saveId, D::cancelId, D::startupCheckId}) {
+        d.pressKey(VK_TAB);
+        ASSERT_TRUE(d.waitFocus(id, timeoutMs)) << id;
+    }
+    // Each label's letter reaches its control; the arrows choose in a list.
+    struct Mnemonic {
+        wchar_t letter;
+        int id;
+    };
+    for (Mnemonic m : {Mnemonic{L'g', D::cardId}, {L'u', D::temperatureUnitId}, {L'c', D::clockId},
+                       {L'd', D::dateId}, {L's', D::sensorSourceId}, {L'w', D::warningColoursId}}) {
+        d.pressAlt(m.letter);
+        ASSERT_TRUE(d.waitFocus(m.id, timeoutMs)) << static_cast<char>(m.letter);
+    }
+    d.pressKey(VK_SPACE);  // on the warning colours
+    ASSERT_TRUE(d.waitChecked(D::warningColoursId, false, timeoutMs));
+    d.pressAlt(L'g');
+    ASSERT_TRUE(d.waitFocus(D::cardId, timeoutMs));
+    d.pressKey(VK_DOWN);
+    d.pressKey(VK_DOWN);
+    ASSERT_TRUE(d.waitSelected(D::cardId, 2, timeoutMs));
+    d.pressAlt(L'u');
+    ASSERT_TRUE(d.waitFocus(D::temperatureUnitId, timeoutMs));
+    d.pressKey(VK_DOWN);
+    ASSERT_TRUE(d.waitSelected(D::temperatureUnitId, 1, timeoutMs));
+    d.click(D::saveId);
+    ASSERT_TRUE(dialog.finished(timeoutMs));
+    Preferences p = readPreferences();
+    EXPECT_FALSE(p.warningColours);
+    EXPECT_EQ(p.gpuCard, L"pci:1002:73bf:3:0.0");
+    EXPECT_EQ(p.temperatureUnit, TemperatureUnit::Celsius);
 }

@@ -3,6 +3,7 @@
 #include "ClockText.h"
 #include "CoreTempPublisher.h"
 #include "FakeClock.h"
+#include "GpuChoice.h"
 #include "GpuFixture.h"
 #include "SystemInfo.h"
 #include "UnreadMail.h"
@@ -281,4 +282,46 @@ TEST_F(CollectorWithGpu, AnAmdCardWhenNvidiaHasNone) {
     info.onUpdate();
     EXPECT_EQ(info.stats.gpu, (GpuStats{57, 45, 0, 1'200'000, true, true, true, true}));
     EXPECT_EQ(adlSeen().calls[gpustandin::AdlAdapterInfoX2Get], 1);
+}
+
+TEST_F(CollectorWithGpu, TheChosenCardFallsBackWhileGoneAndReturns) {
+    installNvidia();
+    nv().gpuCount = 2;
+    nv().gpu[0] = {1, "NVIDIA GeForce RTX 3070", 37, 64, 1'531'000};
+    nv().gpu[1] = {1, "NVIDIA GeForce GT 1030", 12, 41, 1'227'000};
+    {
+        SystemInfo info;
+        const SystemStats& s = info.stats;
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070") << "Automatic: the first";
+
+        Preferences chosen;
+        chosen.gpuCard = L"nvapi:NVIDIA GeForce GT 1030#0";
+        info.setPreferences(chosen);
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce GT 1030") << "at once";
+        info.onUpdate();
+        EXPECT_EQ(s.gpu.temperature, 41u);
+
+        nv().gpuCount = 1;  // taken out
+        for (int i = 0; i <= GpuChoice::recheckCycles && s.gpuName != L"NVIDIA GeForce RTX 3070"; ++i)
+            info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070");
+        EXPECT_TRUE(s.hasGpu);
+        info.onUpdate();
+        EXPECT_EQ(s.gpu.temperature, 64u);
+        EXPECT_EQ(info.getPreferences().gpuCard, chosen.gpuCard) << "the choice stays";
+
+        nv().gpuCount = 2;  // back
+        for (int i = 0; i <= GpuChoice::recheckCycles && s.gpuName != L"NVIDIA GeForce GT 1030"; ++i)
+            info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce GT 1030");
+        EXPECT_EQ(s.gpu.temperature, 41u) << "its figures in the same cycle";
+
+        info.setPreferences(Preferences{});
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070") << "Automatic again";
+        // The same choice again reads on without starting anew.
+        int inits = nvSeen().calls[gpustandin::NvInitialize];
+        info.setPreferences(Preferences{});
+        EXPECT_EQ(nvSeen().calls[gpustandin::NvInitialize], inits);
+    }
+    EXPECT_EQ(nvSeen().calls[gpustandin::NvInitialize], nvSeen().calls[gpustandin::NvUnload]);
 }

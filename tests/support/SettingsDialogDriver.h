@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -16,6 +17,12 @@ public:
     static constexpr int startupCheckId = 1002;
     static constexpr int cancelId = 1003;
     static constexpr int delayMessageId = 1004;
+    static constexpr int warningColoursId = 1010;
+    static constexpr int temperatureUnitId = 1011;
+    static constexpr int clockId = 1012;
+    static constexpr int dateId = 1013;
+    static constexpr int cardId = 1014;
+    static constexpr int sensorSourceId = 1015;
 
     explicit SettingsDialogDriver(HWND dialog) : dialog_(dialog) {}
 
@@ -43,10 +50,37 @@ public:
         PostMessageW(target, WM_KEYDOWN, key, 1);
         PostMessageW(target, WM_KEYUP, key, 0xC0000001);
     }
+    // Alt and a letter, as for a label's mnemonic.
+    void pressAlt(wchar_t letter) const {
+        HWND target = focused();
+        if (!target) target = dialog_;
+        PostMessageW(target, WM_SYSCHAR, letter, 1 << 29);
+    }
+    // Opens a combo box's list, clicks its entry at, and the list closes, as
+    // with the mouse: the selection changes and the dialog is told.
+    void choose(int comboId, int at) const {
+        HWND combo = item(comboId);
+        PostMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(at), 0);
+        PostMessageW(dialog_, WM_COMMAND, MAKEWPARAM(comboId, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+    }
     // What a click on the caption's close box sends.
     void clickCloseBox() const { PostMessageW(dialog_, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
-    bool checked() const { return SendMessageW(item(startupCheckId), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    bool checked(int id = startupCheckId) const { return SendMessageW(item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+    // The entry a combo box shows, -1 for none.
+    int selected(int comboId) const { return static_cast<int>(SendMessageW(item(comboId), CB_GETCURSEL, 0, 0)); }
+    std::vector<std::wstring> entries(int comboId) const {
+        std::vector<std::wstring> all;
+        auto n = SendMessageW(item(comboId), CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            wchar_t buffer[256] = {};
+            auto got = SendMessageW(item(comboId), CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+            if (got < 0 || got >= 256) continue;
+            SendMessageW(item(comboId), CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer));
+            all.emplace_back(buffer);
+        }
+        return all;
+    }
     std::wstring text(int id) const {
         wchar_t buffer[512] = {};
         auto n = SendMessageW(item(id), WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
@@ -62,6 +96,15 @@ public:
     }
     bool waitDelayText(const std::wstring& expected, DWORD timeoutMs) const {
         return waitFor(timeoutMs, [&] { return IsWindow(dialog_) && text(delayEditId) == expected; });
+    }
+    bool waitFocus(int id, DWORD timeoutMs) const {
+        return waitFor(timeoutMs, [&] { return IsWindow(dialog_) && focused() == item(id); });
+    }
+    bool waitSelected(int comboId, int at, DWORD timeoutMs) const {
+        return waitFor(timeoutMs, [&] { return IsWindow(dialog_) && selected(comboId) == at; });
+    }
+    bool waitChecked(int id, bool state, DWORD timeoutMs) const {
+        return waitFor(timeoutMs, [&] { return IsWindow(dialog_) && checked(id) == state; });
     }
 
 private:

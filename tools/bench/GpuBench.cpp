@@ -1,8 +1,10 @@
 // Measures one getStats of each GPU reader, and of the AMD reader on each of
 // its paths, against the stand-in vendor libraries (copied into the system
-// folder for the run). Prints the median cost of a call in microseconds.
+// folder for the run), and one listing of every card, as the look for a
+// chosen card that is missing makes it. Prints median costs in microseconds.
 #include "GpuAmd.h"
 #include "GpuNvidia.h"
+#include "GpuReaders.h"
 #include "StandInHost.h"
 
 #include "BenchClock.h"
@@ -65,6 +67,20 @@ void playAmd(gpustandin::AdlConfig& a, int entries, int at, int version, int sha
     a.memoryBytes = 8LL << 30;
 }
 
+// A listing loads and unloads the libraries: timed call by call.
+void benchListing(const char* name) {
+    constexpr int runs = 101;
+    size_t cards = listGpuCards().size();  // warm up
+    std::vector<double> perCall;
+    for (int run = 0; run < runs; ++run) {
+        double start = nowUs();
+        cards = listGpuCards().size();
+        perCall.push_back(nowUs() - start);
+    }
+    std::printf("%s listGpuCards: median %.1f us per listing of %zu cards (%d runs; fastest %.1f us)\n", name,
+                median(perCall), cards, runs, *std::min_element(perCall.begin(), perCall.end()));
+}
+
 }  // namespace
 
 int main() {
@@ -114,5 +130,14 @@ int main() {
         }
         if (!host.removeAll()) return 1;
     }
+    // Two NVIDIA cards and an AMD card beside another maker's entry, listed with NVIDIA's reader live.
+    block.nv.gpuCount = 2;
+    playAmd(block.adl, 3, 1, 8, 0);
+    if (!install(L"NvapiStandIn.dll", L"nvapi64.dll") || !install(L"AdlStandIn.dll", L"atiadlxx.dll")) return 1;
+    {
+        GpuNvidia live;
+        if (live.init()) benchListing("Two NVIDIA cards and one AMD card,");
+    }
+    if (!host.removeAll()) return 1;
     return 0;
 }

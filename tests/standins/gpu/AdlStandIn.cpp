@@ -28,6 +28,7 @@ constexpr int vendorOffset = 276;
 constexpr int adapterNameOffset = 280;
 constexpr int displayNameOffset = 536;
 constexpr int presentOffset = 792;
+constexpr int pnpOffset = 1312;
 constexpr int pmlogOutputSize = 2052;
 constexpr int disabledAdapter = -10;
 
@@ -38,10 +39,16 @@ Block* block = &fallback;
 
 using MallocFn = void*(__stdcall*)(int);
 MallocFn allocate = nullptr;
-// Contexts are addresses inside this array; one live at a time is enough.
+// Contexts are addresses inside this array; a reader's and a listing's may
+// be live together, as ADL2 allows.
 char contexts[16];
+bool live[16];
 int nextContext = 0;
-void* liveContext = nullptr;
+
+bool isLive(void* context) {
+    char* c = static_cast<char*>(context);
+    return c >= contexts && c < contexts + sizeof contexts && live[c - contexts];
+}
 
 // The shared-memory read: one device and one session at a time.
 [[maybe_unused]] unsigned int nextDevice = 0x5000;
@@ -56,7 +63,7 @@ int enter(AdlFunction f, void* context, int adapterIndex = -1) {
     ++seen().calls[f];
     seen().callSeq[f] = ++block->seq;
     seen().adapterIndex[f] = adapterIndex;
-    if (f != AdlCreate && (context == nullptr || context != liveContext)) {
+    if (f != AdlCreate && !isLive(context)) {
         ++seen().badContextCalls;
         return -2;
     }
@@ -85,7 +92,10 @@ void fillEntry(char* element, int i) {
     std::memcpy(element + displayNameOffset, "\\\\.\\DISPLAY1", 12);
     if (i < adlMaxEntries) {
         const AdlEntry& e = config().entry[i];
-        writeInt(element + busNumberOffset, i);
+        writeInt(element + busNumberOffset, e.bus ? e.bus - 1 : i);
+        writeInt(element + busNumberOffset + 4, e.slot);
+        writeInt(element + busNumberOffset + 8, e.function);
+        std::memcpy(element + pnpOffset, e.pnp, strnlen(e.pnp, sizeof e.pnp));
         writeInt(element + vendorOffset, e.vendorId);
         writeInt(element + presentOffset, e.present);
         if (e.name[0]) {
@@ -123,16 +133,17 @@ __declspec(dllexport) int ADL2_Main_Control_Create(MallocFn callback, int enumCo
     if (status != 0) return status;
     if (!callback) return -9;
     allocate = callback;
-    liveContext = &contexts[nextContext++ % sizeof contexts];
-    *context = liveContext;
+    int at = nextContext++ % static_cast<int>(sizeof contexts);
+    live[at] = true;
+    *context = &contexts[at];
     ++seen().liveContexts;
     return 0;
 }
 
 __declspec(dllexport) int ADL2_Main_Control_Destroy(void* context) {
     int status = enter(AdlDestroy, context);
-    if (context == liveContext && context) {
-        liveContext = nullptr;
+    if (isLive(context)) {
+        live[static_cast<char*>(context) - contexts] = false;
         --seen().liveContexts;
     }
     return status;

@@ -60,6 +60,10 @@ struct AdlEntry {
     int32_t capsStatus;        // what Overdrive_Caps returns
     int32_t overdriveVersion;  // and the version it writes
     char name[64];             // strAdapterName; empty: the common name
+    int32_t bus = 0;           // iBusNumber + 1; 0: the entry's place in the list
+    int32_t slot = 0;          // iDeviceNumber and iFunctionNumber
+    int32_t function = 0;
+    char pnp[64] = {};         // strPNPString
 };
 
 struct AdlSensor {
@@ -69,6 +73,17 @@ struct AdlSensor {
 
 // The handle the stand-in gives GPU i.
 inline uint64_t nvHandle(uint32_t i) { return 0x4E560000u + i * 0x10u; }
+
+constexpr int nvOwnGpus = 4;
+
+// What GPU i answers instead of the common figures, when own is set.
+struct NvGpu {
+    int32_t own;
+    char name[64];
+    uint32_t load;
+    int32_t temperature;
+    uint32_t clock;  // kHz
+};
 
 struct NvConfig {
     int32_t status[NvFunctionCount];  // what each function returns (when not 0, it writes nothing)
@@ -81,6 +96,8 @@ struct NvConfig {
     uint32_t clock;  // kHz
     char name[64];
     char description[64];  // NvAPI_GetErrorMessage's text for every status
+    // GPUs of their own; a handle past gpuCount answers -10 (a card taken out).
+    NvGpu gpu[nvOwnGpus];
 };
 
 struct AdlConfig {

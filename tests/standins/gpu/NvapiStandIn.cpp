@@ -16,7 +16,8 @@ Block fallback = [] {
     return b;
 }();
 Block* block = &fallback;
-bool initialised = false;
+// NVAPI counts its initialisations: each Unload gives one back.
+int initialisations = 0;
 
 NvConfig& config() { return block->nv; }
 NvRecord& seen() { return block->nvSeen; }
@@ -27,19 +28,30 @@ int32_t enter(NvFunction f) {
     return config().status[f];
 }
 
+uint32_t gpuOf(void* handle) {
+    return static_cast<uint32_t>((reinterpret_cast<uint64_t>(handle) - nvHandle(0)) / 0x10u);
+}
+
 // A GPU query: records handle and version, and answers -4 before Initialize
 // and -9 for a structure version other than the expected one.
 int32_t enterQuery(NvFunction f, void* handle, const uint32_t* versionField, uint32_t expected) {
     int32_t status = enter(f);
     seen().handle[f] = reinterpret_cast<uint64_t>(handle);
     if (versionField) seen().version[f] = *versionField;
-    if (!initialised) {
+    if (initialisations <= 0) {
         ++seen().callsWhileUninitialised;
         return -4;
     }
     if (status != 0) return status;
     if (versionField && *versionField != expected) return -9;
+    if (handle && gpuOf(handle) >= config().gpuCount) return -10;  // handle invalidated
     return 0;
+}
+
+// GPU i's own figures, when the test gave it some.
+const NvGpu* own(void* handle) {
+    uint32_t i = gpuOf(handle);
+    return i < nvOwnGpus && config().gpu[i].own ? &config().gpu[i] : nullptr;
 }
 
 void putText(char* out, const char* text) {
@@ -49,13 +61,13 @@ void putText(char* out, const char* text) {
 
 int32_t __cdecl nvInitialize() {
     int32_t status = enter(NvInitialize);
-    if (status == 0) initialised = true;
+    if (status == 0) ++initialisations;
     return status;
 }
 
 int32_t __cdecl nvUnload() {
     int32_t status = enter(NvUnload);
-    initialised = false;
+    if (initialisations > 0) --initialisations;
     return status;
 }
 
@@ -79,7 +91,7 @@ int32_t __cdecl nvEnumPhysicalGpus(void** handles, uint32_t* count) {
 int32_t __cdecl nvGetFullName(void* gpu, char* name) {
     int32_t status = enterQuery(NvGetFullName, gpu, nullptr, 0);
     if (status != 0) return status;
-    putText(name, config().name);
+    putText(name, own(gpu) ? own(gpu)->name : config().name);
     return 0;
 }
 
@@ -93,7 +105,7 @@ int32_t __cdecl nvGetDynamicPstatesInfoEx(void* gpu, uint32_t* info) {
     if (status != 0) return status;
     info[1] = 1;  // dynamic P-states enabled
     Pair* utilization = reinterpret_cast<Pair*>(info + 2);
-    utilization[0] = {1, config().load};
+    utilization[0] = {1, own(gpu) ? own(gpu)->load : config().load};
     utilization[1] = {1, 3};  // frame buffer
     utilization[2] = {1, 1};  // video engine
     return 0;
@@ -105,7 +117,7 @@ int32_t __cdecl nvGetThermalSettings(void* gpu, uint32_t sensorIndex, uint32_t* 
     if (status != 0) return status;
     settings[1] = 1;                                       // one sensor
     settings[2 + 0] = 1;                                   // internal controller
-    settings[2 + 3] = static_cast<uint32_t>(config().temperature);
+    settings[2 + 3] = static_cast<uint32_t>(own(gpu) ? own(gpu)->temperature : config().temperature);
     settings[2 + 4] = 1;                                   // target: GPU
     return 0;
 }
@@ -128,7 +140,7 @@ int32_t __cdecl nvGetAllClockFrequencies(void* gpu, uint32_t* clocks) {
     seen().clockType = clocks[1] & 0xF;
     if (status != 0) return status;
     Pair* domain = reinterpret_cast<Pair*>(clocks + 2);
-    domain[0] = {1, config().clock};
+    domain[0] = {1, own(gpu) ? own(gpu)->clock : config().clock};
     domain[4] = {1, 5'001'000};  // memory
     return 0;
 }

@@ -1,0 +1,263 @@
+// The applet's preferences through the emulator: a key of bad values, and
+// the choice between two cards made in the Settings dialog.
+#include "Captures.h"
+#include "CoreTempPublisher.h"
+#include "SettingsDialogDriver.h"
+#include "StandInHost.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using testsupport::ChildProcess;
+using testsupport::EnvVar;
+using testsupport::SettingsDialogDriver;
+
+namespace {
+
+constexpr const wchar_t* preferencesKey = L"Software\\Pendravine";
+
+// Where the statistics page writes in one colour, as a mask: text drawn the
+// same reads the same whatever the history graphs behind it show.
+struct Area {
+    int left, top, right, bottom;
+    uint32_t colour;
+};
+constexpr Area cpuText{4, 6, 150, 62, 0x00C8C8};
+constexpr Area cpuTemperature{130, 84, 205, 106, 0x00C8C8};
+constexpr Area gpuName{4, 113, 200, 131, 0x32C864};
+constexpr Area gpuTemperature{130, 188, 205, 210, 0x32C864};
+
+std::vector<bool> mask(const Capture& c, const Area& a) {
+    std::vector<bool> m;
+    for (int y = a.top; y <= a.bottom; ++y)
+        for (int x = a.left; x <= a.right; ++x) m.push_back(testsupport::nearRgb(c.rgb(x, y), a.colour, 24));
+    return m;
+}
+
+// Pixels of the area that one picture has in the colour and the other not.
+int differing(const Capture& a, const Capture& b, const Area& area) {
+    std::vector<bool> ma = mask(a, area), mb = mask(b, area);
+    int n = 0;
+    for (size_t i = 0; i < ma.size(); ++i) n += ma[i] != mb[i];
+    return n;
+}
+
+bool drawn(const Capture& c, const Area& a) {
+    for (bool b : mask(c, a))
+        if (b) return true;
+    return false;
+}
+
+// How wide the white date and time are: 12 or 24 hours shows there.
+int clockWidth(const Capture& c) {
+    int left = 320, right = -1;
+    for (int y = 214; y <= 236; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (testsupport::nearRgb(c.rgb(x, y), 0xFFFFFF, 40)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right - left;
+}
+
+void deletePreferences() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKey);
+    RegDeleteKeyW(HKEY_CURRENT_USER, preferencesKey);
+}
+
+class Preferred : public testing::Test {
+protected:
+    Preferred() { deletePreferences(); }
+
+    std::wstring program() const { return testsupport::binFile(L"Pendravine.exe"); }
+
+    // The newest picture the applet handed over, with its number.
+    Capture latest(const std::wstring& dir, int* number = nullptr) const {
+        auto pictures = lcd.calls("setBackground");
+        if (pictures.empty()) return Capture{std::string(307200, '\0')};
+        int n = capturedNumber(pictures.back().rest);
+        if (number) *number = n;
+        std::string bytes = capturedBytes(dir, n);
+        return Capture{bytes.size() == 307200 ? bytes : std::string(307200, '\0')};
+    }
+
+    bool waitFor(DWORD timeoutMs, const std::function<bool()>& condition) const {
+        for (DWORD waited = 0;; waited += 100) {
+            if (condition()) return true;
+            if (waited >= timeoutMs) return false;
+            Sleep(100);
+        }
+    }
+
+    // The picture of frame n, once the applet is past it.
+    Capture frame(const std::wstring& dir, int n) const {
+        waitFor(30000, [&] {
+            int newest = 0;
+            latest(dir, &newest);
+            return newest >= n;
+        });
+        std::string bytes = capturedBytes(dir, n);
+        return Capture{bytes.size() == 307200 ? bytes : std::string(307200, '\0')};
+    }
+
+    testsupport::RegistryKeyGuard guard{HKEY_CURRENT_USER, preferencesKey};
+    testsupport::ScriptedLcd lcd{L"preferences"};
+};
+
+void playTwoCards(gpustandin::NvConfig& nv) {
+    nv.gpuCount = 2;
+    nv.dedicated = nv.available = 8'388'608;
+    nv.curAvailable = 4'194'304;
+    nv.gpu[0] = {1, "First Test GPU", 30, 50, 1'400'000};
+    nv.gpu[1] = {1, "Second Test GPU", 70, 77, 1'900'000};
+}
+
+// A value's type and bytes, to see it is left as planted.
+struct Raw {
+    DWORD type;
+    std::vector<BYTE> data;
+    bool operator==(const Raw&) const = default;
+};
+
+}  // namespace
+
+TEST_F(Preferred, AKeyOfWrongTypesAndAbsurdNumbersStartsWithTheDefaults) {
+    CoreTempPublisher coreTemp;
+    ASSERT_TRUE(coreTemp.ok());
+    CoreTempSharedData data = CoreTempPublisher::readings(1, 4, "E2E Test CPU");
+    for (int core = 0; core < 4; ++core) data.temp[core] = 60.0f;
+    coreTemp.publish(data);
+    gpustandin::StandInHost gpu;
+    ASSERT_TRUE(gpu.ready());
+    playTwoCards(gpu.block().nv);
+    ASSERT_TRUE(gpu.install(L"NvapiStandIn.dll", L"nvapi64.dll"));
+
+    // The picture with no key at all.
+    auto run = [&](const wchar_t* tag) {
+        const std::wstring dir = lcd.dir().file(tag);
+        EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+        EnvVar limit(L"LCDEMU_CAPTURE_LIMIT", L"40");
+        std::wstring exit = L"menu@20, right@32, down@44, down@46, ok@48";
+        EnvVar buttons(L"LCDEMU_BUTTONS", exit);
+        ChildProcess applet(program(), L"");
+        EXPECT_EQ(applet.wait(60000), std::optional<DWORD>(0)) << "started, ran and ended";
+        std::string bytes = capturedBytes(dir, 15);
+        return Capture{bytes.size() == 307200 ? bytes : std::string(307200, '\0')};
+    };
+    Capture defaults = run(L"defaults");
+
+    // Every value of the wrong type or out of its range.
+    struct Planted {
+        const wchar_t* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    };
+    auto dword = [](DWORD v) {
+        std::vector<BYTE> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    auto text = [](const std::wstring& t) {
+        std::vector<BYTE> b((t.size() + 1) * sizeof(wchar_t));
+        std::memcpy(b.data(), t.c_str(), b.size());
+        return b;
+    };
+    const std::vector<Planted> planted = {
+        {L"WarningColours", REG_SZ, text(L"yes")},
+        {L"CpuTemperatureWarm", REG_DWORD, dword(4'000'000'000u)},
+        {L"CpuTemperatureHot", REG_DWORD, dword(2)},
+        {L"GpuTemperatureWarm", REG_QWORD, std::vector<BYTE>(8, 0x11)},
+        {L"CpuLoadWarm", REG_DWORD, dword(0)},
+        {L"MemoryHot", REG_DWORD, dword(101)},
+        {L"VideoMemoryWarm", REG_BINARY, {1, 2, 3}},
+        {L"TemperatureUnit", REG_DWORD, dword(99)},
+        {L"GpuCard", REG_DWORD, dword(1)},
+        {L"Clock24Hour", REG_DWORD, dword(7)},
+        {L"LocalDate", REG_SZ, text(L"1")},
+        {L"SensorSource", REG_DWORD, dword(0xFFFFFFFF)},
+    };
+    Tiravo::UniqueKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, preferencesKey, 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE,
+                              nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    for (const Planted& p : planted)
+        ASSERT_EQ(RegSetValueExW(key.get(), p.name, 0, p.type, p.data.data(), static_cast<DWORD>(p.data.size())),
+                  ERROR_SUCCESS);
+    Capture planted_ = run(L"planted");
+
+    // The same page: the first card (Automatic), the source's unit, the 12-hour clock.
+    ASSERT_TRUE(drawn(defaults, gpuName));
+    ASSERT_TRUE(drawn(defaults, cpuText));
+    for (const Area& a : {cpuText, cpuTemperature, gpuName, gpuTemperature})
+        EXPECT_LE(differing(defaults, planted_, a), 4) << a.left << "," << a.top;
+    EXPECT_NEAR(clockWidth(planted_), clockWidth(defaults), 8) << "the same form of clock";
+    EXPECT_EQ(gpu.block().nvSeen.handle[gpustandin::NvGetFullName], gpustandin::nvHandle(0));
+
+    // Nothing was rewritten: only a save writes.
+    for (const Planted& p : planted) {
+        DWORD type = 0;
+        auto stored = testsupport::registryData(HKEY_CURRENT_USER, preferencesKey, p.name, type);
+        ASSERT_TRUE(stored) << testsupport::toUtf8(p.name);
+        EXPECT_EQ((Raw{type, *stored}), (Raw{p.type, p.data})) << testsupport::toUtf8(p.name);
+    }
+}
+
+TEST_F(Preferred, TheSecondOfTwoCardsChosenInSettingsFallsBackWhileGoneAndReturns) {
+    gpustandin::StandInHost gpu;
+    ASSERT_TRUE(gpu.ready());
+    gpustandin::NvConfig& nv = gpu.block().nv;
+    playTwoCards(nv);
+    ASSERT_TRUE(gpu.install(L"NvapiStandIn.dll", L"nvapi64.dll"));
+    const volatile uint64_t& nameOf = gpu.block().nvSeen.handle[gpustandin::NvGetFullName];
+    const volatile uint64_t& temperatureOf = gpu.block().nvSeen.handle[gpustandin::NvGetThermalSettings];
+
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    // Menu, Right to the options page, Down to Settings, OK.
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"menu@20, right@32, down@44, ok@46");
+    ChildProcess applet(program(), L"");
+    Capture first = frame(dir, 15);
+    ASSERT_TRUE(drawn(first, gpuName)) << "Automatic: the first card";
+    EXPECT_EQ(nameOf, gpustandin::nvHandle(0));
+
+    HWND window = testsupport::waitForWindow(applet.id(), L"Settings", 30000);
+    ASSERT_NE(window, nullptr);
+    SettingsDialogDriver d(window);
+    EXPECT_EQ(d.entries(SettingsDialogDriver::cardId),
+              (std::vector<std::wstring>{L"Automatic", L"First Test GPU", L"Second Test GPU"}));
+    EXPECT_EQ(d.selected(SettingsDialogDriver::cardId), 0);
+    d.choose(SettingsDialogDriver::cardId, 2);
+    ASSERT_TRUE(d.waitSelected(SettingsDialogDriver::cardId, 2, 10000));
+    d.click(SettingsDialogDriver::saveId);
+    ASSERT_TRUE(d.waitClosed(10000));
+    EXPECT_EQ(testsupport::registryString(HKEY_CURRENT_USER, preferencesKey, L"GpuCard"),
+              std::wstring(L"nvapi:Second Test GPU#0"));
+
+    // Back on the statistics page with the second card's name and figures.
+    int closedAt = 0;
+    latest(dir, &closedAt);
+    Capture second = frame(dir, closedAt + 20);
+    EXPECT_EQ(nameOf, gpustandin::nvHandle(1));
+    EXPECT_EQ(temperatureOf, gpustandin::nvHandle(1));
+    EXPECT_GT(differing(first, second, gpuName), 20) << "another name";
+    EXPECT_GT(differing(first, second, gpuTemperature), 10) << "another temperature";
+
+    // Taken out: Automatic's first card until it is back, then the second again.
+    nv.gpuCount = 1;
+    EXPECT_TRUE(waitFor(25000, [&] { return differing(first, latest(dir), gpuName) <= 4; }))
+        << "falls back to the first card";
+    EXPECT_LE(differing(first, latest(dir), gpuTemperature), 4);
+    EXPECT_EQ(testsupport::registryString(HKEY_CURRENT_USER, preferencesKey, L"GpuCard"),
+              std::wstring(L"nvapi:Second Test GPU#0"))
+        << "the choice stays";
+    nv.gpuCount = 2;
+    EXPECT_TRUE(waitFor(25000, [&] { return differing(second, latest(dir), gpuName) <= 4; }))
+        << "the second card again";
+    EXPECT_EQ(temperatureOf, gpustandin::nvHandle(1));
+    applet.kill();
+}
