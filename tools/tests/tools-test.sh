@@ -144,6 +144,8 @@ no_sound_files_in_home() {
   grep -q speakers <<<"$(pactl list short sinks)" || fail "the private server has no outputs"
   [ -z "${WINEPREFIX:-}" ] || wine "$build/bin/stats_bench.exe" >/dev/null 2>&1 || fail "a Wine program with sound failed"
   pendravine_stop_sound
+  # What a script that ends normally does with its record of what it started.
+  pendravine_forget_run
   local left
   left=$(cd "$HOME" && find . -mindepth 1 | head)
   [ -z "$left" ] || fail "the home folder got: $left"
@@ -326,7 +328,7 @@ interrupted_run() {
 # answering) its start. A table, one row a test:
 #   interrupted_run_set_up Build|PrefixCreation|SoundStart|FirstSecond
 interrupted_run_set_up() {
-  local stage=$1 prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/run.log" run rc i reached= left xvfb
+  local stage=$1 prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/run.log" run rc i reached= left
   local runs="$build/.pendravine-runs"
   mkdir -p "$scratch/wrap"
   case "$stage" in
@@ -348,11 +350,12 @@ interrupted_run_set_up() {
   chmod +x "$scratch/wrap/"* 2>/dev/null
   # A display of the test's own.
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" </dev/null >/dev/null 2>&1 &
-  xvfb=$!
+  # Not local: the exit trap ends it after this function has returned.
+  test_xvfb=$!
   for i in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
   [ -s "$scratch/display" ] || { fail "Xvfb did not start"; return; }
   local display=":$(head -n1 "$scratch/display")"
-  trap 'kill "$xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
+  trap 'kill "$test_xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
   # A session of its own, as a terminal's job has, with SIGHUP's default
   # action, as a terminal leaves it.
   PATH="$scratch/wrap:$PATH" DISPLAY=$display PENDRAVINE_DISPLAY_IS_XVFB=1 \
@@ -521,6 +524,7 @@ sound_server_deadline() {
     echo 'pendravine_sound_wait=3'
     echo 'pendravine_start_sound'
     echo 'echo "status $?"'
+    echo 'pendravine_forget_run'
   } >"$scratch/script"
   local script
   PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/sound.log" 2>&1 &
@@ -565,6 +569,7 @@ pipewire_clients_wait() {
     echo 'for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do kill -0 "$pid" 2>/dev/null || echo "gone: $pid"; done'
     echo 'cat "$PENDRAVINE_SOUND_DIR/log"'
     echo 'pendravine_stop_sound'
+    echo 'pendravine_forget_run'
   } >"$scratch/script"
   local script
   PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/sound.log" 2>&1 &
