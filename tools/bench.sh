@@ -47,6 +47,18 @@ for arg in "$@"; do
 done
 [ ${#benches[@]} -gt 0 ] || benches=(frame page cpu stats gpu retry)
 
+# Only the benchmark programs asked for (and the libraries they load), with
+# the applet, the emulator and the prefix keeper; no test program.
+pendravine_build_targets=("${pendravine_applet_targets[@]}")
+for bench in "${benches[@]}"; do
+  case "$bench" in
+    cpu) ;;
+    cycles) pendravine_build_targets+=(cycle_bench LcdControlled) ;;
+    gpu) pendravine_build_targets+=(gpu_bench NvapiStandIn AdlStandIn AdlStandInToday) ;;
+    *) pendravine_build_targets+=("${bench}_bench") ;;
+  esac
+done
+
 # use_lcd [accept|refusing|none]: the LCD the applet finds (default: by the flags).
 use_lcd() {
   local lcd=${1:-}
@@ -116,6 +128,7 @@ cpu_share() {
   rm -f "$log"
   awk -v a="$t0" -v b="$t1" -v c="$s0" -v d="$s1" -v hz="$hz" -v s="$seconds" -v mode="$(mode_name)" 'BEGIN {
     printf "applet, %s, %d s: %.2f %% of one core (wineserver %.2f %%)\n", mode, s, (b-a)/hz/s*100, (d-c)/hz/s*100 }'
+  echo "measured: the applet's pid $pid, the wineserver's pid $server"
 }
 
 pendravine_setup

@@ -26,31 +26,49 @@ slot=$PENDRAVINE_POOL/$id
 export WINEPREFIX=$slot
 [ ! -f "$slot/.pendravine-display" ] || export DISPLAY="$(cat "$slot/.pendravine-display")"
 
-# The slot's server, when it is alive: its pid, checked by the folder it
-# works in (server-<device>-<inode> of the prefix).
+# Only the parts of the set-up a slot needs: its processes, its Wine server,
+# and the pool's slot functions for a restart.
+PENDRAVINE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+PENDRAVINE_BUILD=${PENDRAVINE_POOL%/*}
+for part in processes wine pool; do source "$PENDRAVINE_ROOT/tools/env/$part.sh"; done
+
+# The slot's server, once the slot is ready: the pid the slot's start
+# recorded when its desktop was up, when that is still the slot's server.
 slot_server() {
-  local pid want
+  local pid
   pid=$(cat "$slot/.pendravine-server" 2>/dev/null) || return 1
-  want=$(printf 'server-%x-%x' "$(stat -c %d "$slot")" "$(stat -c %i "$slot")")
-  [[ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" == */"$want" ]] || return 1
+  [ -n "$pid" ] && grep -qx "$pid" <<<"$(pendravine_wineserver_pid "$slot")" || return 1
   echo "$pid"
 }
 
-# A new server and background processes for the slot, after every program
-# of the old one has gone (they wait forever without it).
+# restart_slot [afresh]: a new server and background processes for the
+# slot, after every program of the old one has gone (they wait forever
+# without it); "afresh": the slot made anew from the template first.
 restart_slot() {
   (
-    source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
-    set +e
-    exec {lock}>"$slot/.pendravine-restart"
+    # Beside the slot, which a remake removes.
+    exec {lock}>"$PENDRAVINE_POOL/.restart-$id"
     # Another launcher of the slot may be restarting it: one restart does.
     flock -w 120 "$lock" || { echo "pool-run: another launcher has been restarting $slot for 120 s" >&2; exit 1; }
-    slot_server >/dev/null && exit 0
-    for pid in $(pendravine_prefix_processes "$slot"); do kill -9 "$pid" 2>/dev/null; done
-    PENDRAVINE_BUILD=${PENDRAVINE_POOL%/*}
-    pendravine_start_slot "$slot" {lock}>&-
+    if [ "${1:-}" = afresh ]; then
+      [ -e "$slot/.pendravine-dirty" ] || exit 0
+      pendravine_remake_slot "$slot" "${PENDRAVINE_POOL_TEMPLATE:-}" {lock}>&-
+    else
+      slot_server >/dev/null && exit 0
+      for pid in $(pendravine_prefix_processes "$slot"); do kill -9 "$pid" 2>/dev/null; done
+      pendravine_start_slot "$slot" {lock}>&-
+    fi
   )
 }
+
+# A slot whose last test failed, timed out or was stopped may hold what that
+# test left (a stand-in in its system folder, a registry change, a program):
+# it is made afresh before this test.
+if [ -e "$slot/.pendravine-dirty" ] && [ -n "${PENDRAVINE_POOL_TEMPLATE:-}" ]; then
+  echo "pool-run: the last test in $slot did not pass; making the slot afresh" >&2
+  restart_slot afresh || { echo "pool-run: could not make $slot afresh" >&2; exit 1; }
+fi
+: >"$slot/.pendravine-dirty"
 
 server=$(slot_server)
 if [ -z "$server" ]; then
@@ -75,7 +93,7 @@ relay=$!
 # Stopped with the test (ctest's timeout, Ctrl-C): the program goes too.
 trap 'kill "$child" "$relay" 2>/dev/null; exit 143' TERM
 trap 'kill "$child" "$relay" 2>/dev/null; exit 130' INT
-tail --pid="$server" -s 0.2 -f /dev/null </dev/null >/dev/null 2>&1 &
+(while pendravine_alive "$server"; do sleep 0.2; done) </dev/null >/dev/null 2>&1 &
 watcher=$!
 wait -n -p ended "$child" "$watcher"
 status=$?
@@ -87,10 +105,12 @@ finish_relay() {
   wait "$relay" 2>/dev/null
 }
 # A program may also end by itself when its server goes.
-if [ "$ended" = "$child" ] && kill -0 "$server" 2>/dev/null; then
+if [ "$ended" = "$child" ] && pendravine_alive "$server"; then
   kill "$watcher" 2>/dev/null
   wait "$watcher" 2>/dev/null
   finish_relay
+  # Passed or skipped: the slot is as the test found it.
+  [ "$status" -ne 0 ] && [ "$status" -ne 77 ] || rm -f "$slot/.pendravine-dirty"
   exit "$status"
 fi
 kill "$watcher" 2>/dev/null

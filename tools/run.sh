@@ -38,6 +38,9 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+# The applet, the emulator and, for --demo, the demonstration's pieces; no test program.
+pendravine_build_targets=("${pendravine_applet_targets[@]}")
+[ -z "$demo" ] || pendravine_build_targets+=(DemoFigures)
 pendravine_setup
 unset LCDEMU_MODE LCDEMU_INIT LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS \
   LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS

@@ -7,6 +7,8 @@
 # 1100, about 75 s in, when the history graphs are nearly full).
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
+# The applet, the emulator and the demonstration's pieces; no test program.
+pendravine_build_targets=("${pendravine_applet_targets[@]}" DemoFigures)
 
 pendravine_packages+=(imagemagick)
 pendravine_setup

@@ -5,6 +5,9 @@
 # cores (the pool of tools/env.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
+# The pool first: a second run of the clone waits for the first before it
+# builds anything.
+pendravine_pool_before_build=1
 pendravine_setup
 pendravine_start_pool
 status=0

@@ -103,7 +103,9 @@ private:
 };
 
 // The program named first on the command line, copied with the disk
-// stand-in as pdh.dll into a folder beside it.
+// stand-in as pdh.dll into a folder of the prefix's own (its temporary
+// folder), so that demonstrations in two prefixes of a clone never share it
+// and one that was killed leaves it in its prefix, not in the build folder.
 class DemoCopy {
 public:
     DemoCopy() {
@@ -111,7 +113,10 @@ public:
         GetModuleFileNameW(nullptr, self, MAX_PATH);
         binFolder = self;
         binFolder.erase(binFolder.find_last_of(L'\\'));
-        folder = binFolder + L"\\demo";
+        wchar_t temp[MAX_PATH];
+        DWORD n = GetTempPathW(MAX_PATH, temp);
+        if (n == 0 || n >= MAX_PATH) return;
+        folder = std::wstring(temp, n) + L"pendravine-demo";
         CreateDirectoryW(folder.c_str(), nullptr);
         ok = CopyFileW((binFolder + L"\\PdhStandIn.dll").c_str(), (folder + L"\\pdh.dll").c_str(), FALSE) &&
              CopyFileW((binFolder + L"\\IfTableStandIn.dll").c_str(), (folder + L"\\iphlpapi.dll").c_str(), FALSE);

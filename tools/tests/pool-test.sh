@@ -15,6 +15,15 @@ fail() {
   failures=$((failures + 1))
 }
 
+# True while a process runs: a dead server stays a zombie until the
+# machine's first process reaps it (seconds here), and "kill -0" counts it.
+alive() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [[ "${stat:0:1}" != [ZX] ]]
+}
+
 # Runs through pool-run.sh, in the slot's prefix: one program counts its
 # handles the way the soak and the benchmarks do, over and over, while six
 # shells keep starting programs in the same prefix. Asking for the system's
@@ -40,29 +49,39 @@ server_survives() {
   echo "$(cat "$out")"
 }
 
-# Plays ctest: a test program run by pool-run.sh waits on its input when its
-# slot's server crashes. The launcher says so and fails at once, and the next
+# Plays ctest: a test program run by pool-run.sh when its slot's server
+# crashes, one that then waits forever (a Wine program on its input) and one
+# that ends by itself at once (as a Wine program may, while the dead server
+# is not yet reaped). The launcher says so and fails at once, and the next
 # program in the slot runs under a new server.
+#   crash_contained Waits|Ends
 crash_contained() {
-  local id slot old new out="$scratch/run.log" run rc start program=
-  id=${CTEST_RESOURCE_GROUP_0_PREFIX:-}
-  id=${id#id:}
-  id=${id%%,*}
-  if [ -z "${PENDRAVINE_POOL:-}" ] || [ -z "$id" ]; then
-    echo "skipped: needs a slot of the pool of tools/test.sh"
-    exit 77
-  fi
-  slot=$PENDRAVINE_POOL/$id
+  local slot old new out="$scratch/run.log" run rc start program= command name
+  slot=$(given_slot) || exit 77
   old=$(cat "$slot/.pendravine-server" 2>/dev/null)
-  kill -0 "$old" 2>/dev/null || { fail "the slot has no Wine server"; return; }
+  alive "$old" || { fail "the slot has no Wine server"; return; }
+  case "$1" in
+    Waits) command=("$build/bin/PrefixKeeper.exe") name='PrefixKeeper[.]exe' ;;
+    Ends)
+      {
+        echo '#!/bin/bash'
+        echo 'server=$(cat "$WINEPREFIX/.pendravine-server")'
+        echo 'while s=$(cat "/proc/$server/stat" 2>/dev/null) && [[ "${s##*) }" != [ZX]* ]]; do sleep 0.02; done'
+        echo 'exit 1'
+      } >"$scratch/ends-with-its-server"
+      chmod +x "$scratch/ends-with-its-server"
+      command=("$scratch/ends-with-its-server") name='ends-with-its-server'
+      ;;
+    *) echo "unknown row: $1" >&2; exit 2 ;;
+  esac
   mkfifo "$scratch/input"
-  "$root/tools/pool-run.sh" "$build/bin/PrefixKeeper.exe" <"$scratch/input" >"$out" 2>&1 &
+  "$root/tools/pool-run.sh" "${command[@]}" <"$scratch/input" >"$out" 2>&1 &
   run=$!
   exec {input}>"$scratch/input"
   local pid
   for _ in $(seq 300); do
     for pid in $(ps -o pid= --ppid "$run"); do
-      ! grep -q 'PrefixKeeper[.]exe' <<<"$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" || program=$pid
+      ! grep -q "$name" <<<"$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" || program=$pid
     done
     [ -z "$program" ] || break
     sleep 0.1
@@ -77,11 +96,11 @@ crash_contained() {
   [ "$rc" -ne 0 ] || fail "the test whose server crashed passed"
   [ $((SECONDS - start)) -lt 30 ] || fail "the crash was noticed only after $((SECONDS - start)) s"
   grep -q "Wine server of $slot (pid $old) died" "$out" || fail "no word of the crash: $(cat "$out")"
-  kill -0 "$old" 2>/dev/null && fail "the crashed server still runs"
+  alive "$old" && fail "the crashed server still runs"
   [ ! -e "/proc/$program" ] || fail "the test program outlived its server"
   "$root/tools/pool-run.sh" cmd.exe /c exit </dev/null >"$out" 2>&1 || fail "the next program in the slot failed: $(cat "$out")"
   new=$(cat "$slot/.pendravine-server" 2>/dev/null)
-  [ -n "$new" ] && [ "$new" != "$old" ] && kill -0 "$new" 2>/dev/null || fail "the slot has no new Wine server"
+  [ -n "$new" ] && [ "$new" != "$old" ] && alive "$new" || fail "the slot has no new Wine server"
 }
 
 # The slot ctest gave this test ("id:3,slots:1"); skips without the pool.
@@ -99,14 +118,16 @@ given_slot() {
 # A slot made afresh and at once a test program that opens a window. Wine
 # starts a prefix's desktop from whichever program first asks for it, and
 # the desktop keeps that program's standard handles: when it was a test's,
-# ctest waited for the test's output until its timeout. Each round, twice:
-# the slot's server and every program of it gone (as after a crash), so
-# that the launcher starts the slot anew, which must have its desktop up
-# before the program runs; and a slot with a server but no desktop or
-# background processes yet, whose program starts them itself, whose output
-# must end with the program all the same. Rounds: PENDRAVINE_FRESH_SLOT_ROUNDS.
+# ctest waited for the test's output until its timeout. Round after round
+# (PENDRAVINE_FRESH_SLOT_ROUNDS), one of:
+#   Restarted  the slot's server and every program of it gone (as after a
+#              crash), so that the launcher starts the slot anew, which must
+#              have its desktop up before the program runs;
+#   Bare       a slot with a server but no desktop or background processes
+#              yet, which the program starts itself: its output must end
+#              with the program all the same.
 fresh_slot_windowed() {
-  local slot rounds=${PENDRAVINE_FRESH_SLOT_ROUNDS:-6} round early=0 hangs=0 failed=0 program
+  local row=$1 slot rounds=${PENDRAVINE_FRESH_SLOT_ROUNDS:-5} round early=0 hangs=0 failed=0 program
   slot=$(given_slot) || exit 77
   source "$root/tools/env.sh"
   set +e
@@ -125,20 +146,28 @@ fresh_slot_windowed() {
   chmod +x "$program"
   for round in $(seq "$rounds"); do
     end_slot "$slot" || { fail "round $round: the slot's server did not end"; break; }
-    windowed_round "$round, slot started by the launcher" || break
-    grep -q 'desktop before the program: yes' "$scratch/output.log" || early=$((early + 1))
-    end_slot "$slot" || { fail "round $round: the slot's server did not end"; break; }
-    WINEPREFIX=$slot wineserver -p </dev/null >/dev/null 2>&1
-    WINEPREFIX=$slot pendravine_wineserver_pid >"$slot/.pendravine-server"
-    windowed_round "$round, desktop started by the program" || break
+    case "$row" in
+      Restarted)
+        windowed_round "$round" || break
+        grep -q 'desktop before the program: yes' "$scratch/output.log" || early=$((early + 1))
+        ;;
+      Bare)
+        WINEPREFIX=$slot wineserver -p </dev/null >/dev/null 2>&1
+        WINEPREFIX=$slot pendravine_wineserver_pid >"$slot/.pendravine-server"
+        windowed_round "$round" || break
+        ;;
+      *) echo "unknown row: $row" >&2; exit 2 ;;
+    esac
   done
   # The next test's launcher starts the slot anew.
   end_slot "$slot"
-  echo "$early of $rounds restarted slots were handed out before their desktop was up;" \
-    "$hangs of $((2 * rounds)) outputs stayed open after their program ended; $failed programs failed"
-  [ "$early" -eq 0 ] || fail "a slot was handed out before its desktop was up in $early of $rounds rounds"
-  [ "$hangs" -eq 0 ] || fail "a program's output outlived it in $hangs rounds"
-  [ "$failed" -eq 0 ] || fail "$failed programs in a fresh slot failed"
+  if [ "$row" = Restarted ]; then
+    echo "$early of $rounds restarted slots were handed out before their desktop was up"
+    [ "$early" -eq 0 ] || fail "a slot was handed out before its desktop was up in $early of $rounds rounds"
+  fi
+  echo "$hangs of $rounds outputs stayed open after their program ended; $failed programs failed"
+  [ "$hangs" -eq 0 ] || fail "a program's output outlived it in $hangs of $rounds rounds"
+  [ "$failed" -eq 0 ] || fail "$failed of $rounds programs in a fresh slot failed"
 }
 
 # Ends a slot's server with every program of it.
@@ -146,9 +175,9 @@ end_slot() {
   local server
   server=$(cat "$1/.pendravine-server" 2>/dev/null)
   WINEPREFIX=$1 timeout 10 wineserver -k </dev/null >/dev/null 2>&1
-  for _ in $(seq 100); do [ -n "$server" ] && kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 100); do [ -n "$server" ] && alive "$server" || break; sleep 0.1; done
   for pid in $(pendravine_prefix_processes "$1"); do kill -9 "$pid" 2>/dev/null; done
-  ! kill -0 "$server" 2>/dev/null
+  ! alive "$server"
 }
 
 # windowed_round WHAT: the program through the launcher, its output read
@@ -180,6 +209,20 @@ windowed_round() {
   return 0
 }
 
+# Plays ctest: the launcher runs a program in the prefix of the slot ctest
+# gave and on that slot's display (each slot has its own under a private
+# Xvfb, so that no window of one test takes another's focus), not in the
+# prefix or on the display the launcher was started with.
+slot_environment() {
+  local slot out="$scratch/env" want_display
+  slot=$(given_slot) || exit 77
+  want_display=$(cat "$slot/.pendravine-display" 2>/dev/null || echo "${DISPLAY:-}")
+  WINEPREFIX=/nowhere DISPLAY=:nowhere "$root/tools/pool-run.sh" bash -c 'echo "$WINEPREFIX $DISPLAY"' </dev/null >"$out" 2>&1 ||
+    fail "the program failed: $(cat "$out")"
+  expect_line="$slot $want_display"
+  [ "$(tail -n1 "$out")" = "$expect_line" ] || fail "the program ran with '$(tail -n1 "$out")', not '$expect_line'"
+}
+
 # ends_within SECONDS PID: true when the process ends in time.
 ends_within() {
   local i
@@ -192,8 +235,9 @@ ends_within() {
 
 case "${1:-}" in
   ServerSurvives) server_survives ;;
-  FreshSlotWindowed) fresh_slot_windowed ;;
-  CrashContained) crash_contained ;;
+  FreshSlotWindowed) fresh_slot_windowed "${2:-}" ;;
+  SlotEnvironment) slot_environment ;;
+  CrashContained) crash_contained "${2:-Waits}" ;;
   *) echo "unknown case: ${1:-}" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || exit 1

@@ -8,9 +8,10 @@ set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${PENDRAVINE_BUILD:-$root/build}
 # run.sh and bench.sh here get a prefix of their own, not that of an applet
-# the developer may be running meanwhile; one per case, so that cases that
-# run the applet (one instance per prefix) can run at the same time.
-export PENDRAVINE_RUN_PREFIX=wineprefix-tools-${1:-}
+# the developer may be running meanwhile; one per case and row, so that
+# cases that run the applet (one instance per prefix) can run at the same time.
+pendravine_case_name=$(IFS=-; echo "${*:-}")
+export PENDRAVINE_RUN_PREFIX=wineprefix-tools-$pendravine_case_name
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -65,6 +66,22 @@ ends_within() {
   done
   kill -9 $(session_processes "$2" | cut -d' ' -f1) 2>/dev/null
   return 1
+}
+
+# The case's run prefix made afresh from the pool's template, as a slot is
+# (seconds, where a new prefix takes Wine tens of seconds), after ending
+# whatever an earlier run left in the old one. Outside tools/test.sh (no
+# template) run.sh and bench.sh make their own.
+fresh_run_prefix() {
+  local prefix="$build/$PENDRAVINE_RUN_PREFIX" template
+  template=$(load_env; pendravine_template_dir)
+  [ -f "$template/.pendravine-ready" ] || return 0
+  (
+    load_env
+    export WINEPREFIX=$prefix
+    kill -9 $(pendravine_wineserver_pid) $(pendravine_prefix_processes "$prefix") 2>/dev/null
+    pendravine_copy_prefix "$template" "$prefix"
+  )
 }
 
 # A prefix of the test's own (an empty folder is enough for a Wine server),
@@ -127,6 +144,8 @@ no_sound_files_in_home() {
   grep -q speakers <<<"$(pactl list short sinks)" || fail "the private server has no outputs"
   [ -z "${WINEPREFIX:-}" ] || wine "$build/bin/stats_bench.exe" >/dev/null 2>&1 || fail "a Wine program with sound failed"
   pendravine_stop_sound
+  # What a script that ends normally does with its record of what it started.
+  pendravine_forget_run
   local left
   left=$(cd "$HOME" && find . -mindepth 1 | head)
   [ -z "$left" ] || fail "the home folder got: $left"
@@ -171,23 +190,53 @@ shared_prefix() {
   [ -z "$left" ] || fail "the last script left: $left"
 }
 
+# A slot's processes are those whose WINEPREFIX is the slot's whole path:
+# ending slot 1 (as a pool start or the launcher does) leaves slot 10's
+# programs (a machine with eleven cores or more has both) and slot 1's
+# template's. No Wine: sleeping processes with those environments.
+slot_processes_by_whole_prefix() {
+  load_env
+  local pool="$scratch/pool" one ten template
+  mkdir -p "$pool/1" "$pool/10" "$pool/1-template"
+  WINEPREFIX=$pool/1 sleep 60 &
+  one=$!
+  WINEPREFIX=$pool/10 sleep 60 &
+  ten=$!
+  WINEPREFIX=$pool/1-template sleep 60 &
+  template=$!
+  sleep 0.2
+  expect_eq "processes of slot 1" "$one" "$(pendravine_prefix_processes "$pool/1" | tr '\n' ' ' | sed 's/ $//')"
+  pendravine_stop_slot "$pool/1"
+  kill -0 "$ten" 2>/dev/null || fail "ending slot 1 ended slot 10's program"
+  kill -0 "$template" 2>/dev/null || fail "ending slot 1 ended another prefix's program"
+  sleep 0.2
+  kill -0 "$one" 2>/dev/null && fail "ending slot 1 left its program"
+  kill "$one" "$ten" "$template" 2>/dev/null
+  wait 2>/dev/null
+}
+
 # The CPU benchmark measures and stops only the applet it started: a decoy
 # named like the applet, started while the benchmark runs, is neither
 # measured nor ended, and the server's share is that of the prefix's own.
 # The decoy sleeps, so that it costs the tests that run beside it nothing.
 cpu_benchmark_decoy() {
-  local prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/bench.log" bench decoy seen=
+  local prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/bench.log" bench decoy seen= prefix_server=
+  fresh_run_prefix
   PENDRAVINE_CPU_SECONDS=3 "$root/tools/bench.sh" cpu >"$out" 2>&1 &
   bench=$!
   # The decoy comes once the applet runs, so it is the newest of that name.
   for _ in $(seq 1200); do
     # Not a pipe into grep -q: with pipefail, a list that goes on past the
     # applet's line dies of SIGPIPE and the match counts as none.
-    if grep -q 'bin/Pendravine[.]exe' <<<"$(prefix_processes "$prefix")"; then seen=1; break; fi
+    if grep -q 'bin/Pendravine[.]exe' <<<"$(prefix_processes "$prefix")"; then
+      seen=1
+      prefix_server=$(export WINEPREFIX=$prefix; load_env; pendravine_wineserver_pid)
+      break
+    fi
     kill -0 "$bench" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$seen" ] || fail "the benchmark's applet was never seen"
+  [ -n "$seen" ] || fail "the benchmark's applet was never seen: $(cat "$out")"
   # Named like the applet in its command line and in /proc's process name,
   # and asleep: a benchmark that measured it would report 0 %.
   mkdir -p "$scratch/bin"
@@ -204,7 +253,12 @@ cpu_benchmark_decoy() {
   server=$(sed -n 's/.*(wineserver \([0-9.]*\) %).*/\1/p' <<<"$line")
   [ -n "$applet" ] && [ -n "$server" ] || { fail "no CPU share reported: $(cat "$out")"; return; }
   awk -v a="$applet" 'BEGIN { exit !(a > 0) }' || fail "the applet's share $applet % is the sleeping decoy's"
-  awk -v s="$server" 'BEGIN { exit !(s > 0) }' || fail "the wineserver's share is $server %"
+  # The server of the benchmark's own prefix, found while the applet ran (its
+  # share over 3 s may round to nothing: it can use less than a clock tick).
+  local measured
+  measured=$(sed -n "s/.*the wineserver's pid \([0-9]*\).*/\1/p" "$out")
+  [ -n "$prefix_server" ] && [ "$measured" = "$prefix_server" ] ||
+    fail "the benchmark measured the wineserver '$measured', not its prefix's '$prefix_server'"
 }
 
 # Ctrl-C on run.sh (SIGINT to its process group, as a terminal sends it):
@@ -212,11 +266,23 @@ cpu_benchmark_decoy() {
 # demonstration stays in the prefix, and no process of the run stays. With
 # the suite's display the applet outlives the SIGINT (a Wine program with a
 # window ignores it); with a display of the run's own, one that the SIGINT
-# ended would end the applet normally under the script.
+# ended would end the applet normally under the script. A table, one row a
+# test: interrupted_run Demo|Preview SuiteDisplay|OwnDisplay.
 interrupted_run() {
   local prefix="$build/$PENDRAVINE_RUN_PREFIX" row flags display out run rc seen left
   local standin="$prefix/drive_c/windows/system32/nvapi64.dll"
-  for row in "--demo:suite's" "--preview:suite's" "--demo:own" "--preview:own"; do
+  case "$1" in
+    Demo) row=--demo ;;
+    Preview) row=--preview ;;
+    *) echo "unknown row: $1" >&2; exit 2 ;;
+  esac
+  case "$2" in
+    SuiteDisplay) row="$row:suite's" ;;
+    OwnDisplay) row="$row:own" ;;
+    *) echo "unknown row: $2" >&2; exit 2 ;;
+  esac
+  fresh_run_prefix
+  for row in "$row"; do
     flags=${row%%:*}
     display=(env)
     [ "${row#*:}" = "suite's" ] || display=(env -u DISPLAY -u PENDRAVINE_DISPLAY_IS_XVFB)
@@ -252,12 +318,96 @@ interrupted_run() {
   done
 }
 
+# run.sh ended by a closed terminal (SIGHUP to its process group) at each
+# stage of its set-up: during the build, while Wine makes its prefix, while
+# the sound server starts, and in the first second of the emulator's window.
+# It says so and ends within seconds, leaving no process of its session or
+# its prefix, no lock of the prefix held and none of its folders. A display
+# of the test's own, given to it, shows when the window is up; a cmake of
+# the test's own holds the build, and a sound server of its own (never
+# answering) its start. A table, one row a test:
+#   interrupted_run_set_up Build|PrefixCreation|SoundStart|FirstSecond
+interrupted_run_set_up() {
+  local stage=$1 prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/run.log" run rc i reached= left
+  local runs="$build/.pendravine-runs"
+  mkdir -p "$scratch/wrap"
+  case "$stage" in
+    PrefixCreation)
+      (load_env; export WINEPREFIX=$prefix; kill -9 $(pendravine_wineserver_pid) $(pendravine_prefix_processes "$prefix") 2>/dev/null)
+      rm -rf "$prefix"
+      ;;
+    Build | SoundStart | FirstSecond) fresh_run_prefix ;;
+    *) echo "unknown row: $stage" >&2; exit 2 ;;
+  esac
+  if [ "$stage" = Build ]; then
+    printf '#!/bin/sh\ntouch %q\nexec sleep 60\n' "$scratch/building" >"$scratch/wrap/cmake"
+  fi
+  if [ "$stage" = SoundStart ]; then
+    # A PipeWire that never listens, and its clients.
+    printf '#!/bin/sh\ntouch %q\nexec sleep 60\n' "$scratch/sound-starting" >"$scratch/wrap/pipewire"
+    printf '#!/bin/sh\nexec sleep 60\n' >"$scratch/wrap/pipewire-pulse"
+  fi
+  chmod +x "$scratch/wrap/"* 2>/dev/null
+  # A display of the test's own.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$scratch/display" </dev/null >/dev/null 2>&1 &
+  # Not local: the exit trap ends it after this function has returned.
+  test_xvfb=$!
+  for i in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+  [ -s "$scratch/display" ] || { fail "Xvfb did not start"; return; }
+  local display=":$(head -n1 "$scratch/display")"
+  trap 'kill "$test_xvfb" 2>/dev/null; rm -rf "$scratch"' EXIT
+  # A session of its own, as a terminal's job has, with SIGHUP's default
+  # action, as a terminal leaves it.
+  PATH="$scratch/wrap:$PATH" DISPLAY=$display PENDRAVINE_DISPLAY_IS_XVFB=1 \
+    perl -e '$SIG{HUP} = $SIG{INT} = "DEFAULT"; exec @ARGV or die' setsid "$root/tools/run.sh" >"$out" 2>&1 &
+  run=$!
+  for i in $(seq 1200); do
+    case "$stage" in
+      Build) [ ! -e "$scratch/building" ] || reached=1 ;;
+      PrefixCreation) ! grep -q 'Creating the Wine prefix' "$out" || { sleep 1; reached=1; } ;;
+      SoundStart) [ ! -e "$scratch/sound-starting" ] || reached=1 ;;
+      FirstSecond) ! grep -q '"LCD emulator' <<<"$(DISPLAY=$display xwininfo -root -tree 2>/dev/null)" || reached=1 ;;
+    esac
+    [ -z "$reached" ] || break
+    kill -0 "$run" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$reached" ] || fail "run.sh never reached its stage ($stage): $(cat "$out")"
+  local record
+  record=$(grep -ls "^$run " "$runs"/* 2>/dev/null; ls "$runs/$run-"* 2>/dev/null)
+  cat $record >"$scratch/record" 2>/dev/null
+  kill -HUP -- "-$run"
+  if ! ends_within 15 "$run"; then
+    fail "run.sh ($stage) still ran 15 s after SIGHUP: $(cat "$out"); its processes: $(session_processes "$run")"
+  else
+    wait "$run"
+    rc=$?
+    [ "$rc" -eq 129 ] || fail "run.sh ($stage): exit status $rc after SIGHUP, not 129: $(cat "$out")"
+    grep -q 'Interrupted (SIGHUP)' "$out" || fail "run.sh ($stage): no word of the interruption: $(cat "$out")"
+  fi
+  for i in $(seq 50); do
+    left=$(session_processes "$run"; prefix_processes "$prefix")
+    [ -n "$left" ] || break
+    sleep 0.1
+  done
+  [ -z "$left" ] || { fail "run.sh ($stage): processes of the run stayed: $left"; kill -9 $(cut -d' ' -f1 <<<"$left") 2>/dev/null; }
+  [ ! -e "$prefix.gate" ] || flock -n "$prefix.gate" true || fail "run.sh ($stage) left the prefix's gate locked"
+  [ ! -e "$prefix.users" ] || flock -n -x "$prefix.users" true || fail "run.sh ($stage) left its lease of the prefix"
+  local folder
+  for folder in $(sed -n 's/^folder //p' "$scratch/record"); do
+    [ ! -e "$folder" ] || fail "run.sh ($stage) left its folder $folder"
+  done
+  [ ! -e "$runs/$run-"* ] 2>/dev/null || fail "run.sh ($stage) left its record"
+  [ "$stage" != PrefixCreation ] || rm -rf "$prefix"
+}
+
 # The benchmarks, like run.sh, hand the applet none of the emulator's
 # settings that the caller's environment has (a dropping connection, a
 # refusing LCD): a "wine" of the test's own notes what each benchmark
 # program would get and runs nothing.
 bench_environment() {
   local real_wine notes="$scratch/notes" bench
+  fresh_run_prefix
   real_wine=$(command -v wine)
   mkdir -p "$scratch/wrap"
   {
@@ -374,6 +524,7 @@ sound_server_deadline() {
     echo 'pendravine_sound_wait=3'
     echo 'pendravine_start_sound'
     echo 'echo "status $?"'
+    echo 'pendravine_forget_run'
   } >"$scratch/script"
   local script
   PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/sound.log" 2>&1 &
@@ -418,6 +569,7 @@ pipewire_clients_wait() {
     echo 'for pid in "${PENDRAVINE_SOUND_PIDS[@]}"; do kill -0 "$pid" 2>/dev/null || echo "gone: $pid"; done'
     echo 'cat "$PENDRAVINE_SOUND_DIR/log"'
     echo 'pendravine_stop_sound'
+    echo 'pendravine_forget_run'
   } >"$scratch/script"
   local script
   PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/sound.log" 2>&1 &
@@ -445,7 +597,8 @@ pipewire_clients_wait() {
 # the test's own that runs a program in each slot through the launcher and,
 # in the first run, keeps it running.
 killed_test_run() {
-  local stage=$1 b="$scratch/build" template=${PENDRAVINE_POOL:-$build/wineprefix-pool}/template
+  local stage=$1 b="$scratch/build" template
+  template=$(load_env; pendravine_template_dir)
   local first second rc log1="$scratch/first.log" log2="$scratch/second.log" i left
   [ -f "$template/.pendravine-template" ] || { fail "no template prefix in $template (run inside tools/test.sh)"; return; }
   mkdir -p "$b/wineprefix-pool" "$scratch/wrap"
@@ -455,8 +608,9 @@ killed_test_run() {
   (
     load_env
     pendravine_copy_prefix "$template" "$b/wineprefix"
-    pendravine_copy_prefix "$template" "$b/wineprefix-pool/template"
-    cp "$template/.pendravine-template" "$b/wineprefix-pool/template/"
+    # The runs have a private Xvfb.
+    pendravine_copy_prefix "$template" "$b/wineprefix-pool/template-xvfb"
+    cp "$template/.pendravine-template" "$b/wineprefix-pool/template-xvfb/"
   ) || { fail "could not copy the template"; return; }
   printf '#!/bin/sh\nexit 0\n' >"$scratch/wrap/cmake"
   {
@@ -549,8 +703,10 @@ case "${1:-}" in
   InstallRemovesNothing) install_removes_nothing ;;
   NoSoundFilesInHome) no_sound_files_in_home ;;
   SharedPrefix) shared_prefix ;;
+  SlotProcessesByWholePrefix) slot_processes_by_whole_prefix ;;
   CpuBenchmarkDecoy) cpu_benchmark_decoy ;;
-  InterruptedRun) interrupted_run ;;
+  InterruptedRun) interrupted_run "${2:-}" "${3:-}" ;;
+  InterruptedRunSetUp) interrupted_run_set_up "${2:-}" ;;
   BenchEnvironment) bench_environment ;;
   InterruptedSetUp) interrupted_set_up ;;
   KilledScript) killed_script ;;
