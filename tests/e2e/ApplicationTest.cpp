@@ -41,6 +41,16 @@ protected:
         }
         return false;
     }
+    // Waits until what the emulator saw satisfies done: how soon an applet
+    // answers a broadcast depends on the machine's load.
+    template <typename Done>
+    static bool eventually(Done done, DWORD timeoutMs = 20000) {
+        for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+            if (done()) return true;
+            Sleep(50);
+        }
+        return done();
+    }
 
     testsupport::ScriptedLcd lcd{L"e2e"};
 };
@@ -531,36 +541,40 @@ TEST_F(Applet, BroadcastsOfTheSessionAndOfAResumeWithoutItsSuspendAreFollowed) {
         return true;
     };
 
+    // The last picture the emulator received since a moment, when there is one.
+    auto lastPictureAfter = [&](double sinceMs) {
+        auto pictures = calls("setBackground");
+        return !pictures.empty() && pictures.back().timeMs > sinceMs ? picture(pictures.back()) : std::string();
+    };
+
     // Another user takes the console: this session rests, its LCD black.
+    double awayAt = testsupport::preciseSystemTimeMs();
     ASSERT_TRUE(broadcastToAll(WM_WTSSESSION_CHANGE, WTS_CONSOLE_DISCONNECT, session));
-    Sleep(1000);
-    auto pictures = calls("setBackground");
-    ASSERT_FALSE(pictures.empty());
-    EXPECT_TRUE(black(picture(pictures.back()))) << "black while the session is away";
+    EXPECT_TRUE(eventually([&] { return black(lastPictureAfter(awayAt)); })) << "black while the session is away";
+    Sleep(500);
+    EXPECT_TRUE(black(lastPictureAfter(awayAt))) << "and black it stays";
 
     // Back at the console: the page again.
     double backAt = testsupport::preciseSystemTimeMs();
     ASSERT_TRUE(broadcastToAll(WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, session));
-    Sleep(1000);
-    pictures = calls("setBackground");
-    ASSERT_GT(pictures.back().timeMs, backAt);
-    Capture page{picture(pictures.back())};
-    ASSERT_EQ(page.bytes.size(), 307200u);
-    EXPECT_TRUE(page.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10)) << "the page with its clock";
+    EXPECT_TRUE(eventually([&] {
+        Capture page{lastPictureAfter(backAt)};
+        return page.bytes.size() == 307200u && page.hasColourIn(20, 214, 300, 236, 0xFFFFFF, 10);
+    })) << "the page with its clock";
 
     // Two resumes, the suspend before the second unheard: each takes the LCD anew.
     EXPECT_EQ(calls("init").size(), 1u);
     ASSERT_TRUE(broadcastToAll(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
-    Sleep(1000);
-    ASSERT_EQ(calls("init").size(), 2u);
+    ASSERT_TRUE(eventually([&] { return calls("init").size() >= 2u; }));
     Sleep(5000);  // more than the same resume heard twice could be apart
     ASSERT_TRUE(broadcastToAll(WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0));
-    Sleep(1000);
+    ASSERT_TRUE(eventually([&] { return calls("init").size() >= 3u; }));
+    Sleep(500);  // time for a wrong fourth one
     auto inits = calls("init");
     ASSERT_EQ(inits.size(), 3u);
     EXPECT_TRUE(inits[2].rest.ends_with("-> 1"));
     EXPECT_EQ(calls("shutdown").size(), 2u);
-    EXPECT_GT(calls("setBackground").back().timeMs, inits[2].timeMs) << "pictures on the new connection";
+    EXPECT_TRUE(eventually([&] { return !lastPictureAfter(inits[2].timeMs).empty(); })) << "pictures on the new connection";
     applet.kill();
 }
 

@@ -2,11 +2,26 @@
 
 #include <cstddef>
 #include <cstring>
-#include <thread>
 
 namespace fakeaudio {
 
 namespace {
+
+// Runs work on a thread of its own and waits for it: a plain Win32 thread,
+// which leaves nothing behind once joined (the threads library keeps an
+// event now and then, which the soak counted).
+template <typename Work>
+DWORD WINAPI runWork(void* work) {
+    (*static_cast<Work*>(work))();
+    return 0;
+}
+
+template <typename Work>
+void onServiceThread(Work work) {
+    Tiravo::UniqueHandle thread(CreateThread(nullptr, 0, runWork<Work>, &work, 0, nullptr));
+    if (!thread) return work();
+    WaitForSingleObject(thread.get(), INFINITE);
+}
 
 wchar_t* coTaskCopy(const std::wstring& text) {
     auto* copy = static_cast<wchar_t*>(CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
@@ -96,8 +111,7 @@ void EndpointVolume::changeElsewhere(std::vector<float> newChannels, float newMa
     master = newMaster;
     muted = newMuted;
     GUID copy = context;
-    std::thread service([&] { deliver(channels, master, muted, copy); });
-    service.join();
+    onServiceThread([&] { deliver(channels, master, muted, copy); });
 }
 
 void EndpointVolume::deliver(const std::vector<float>& levels, float level, bool mute, const GUID& context) {
@@ -128,8 +142,7 @@ std::vector<Tiravo::ComPtr<IAudioEndpointVolumeCallback>> EndpointVolume::regist
 void EndpointVolume::notifyFromServiceThread(LPCGUID context) {
     if (!notifyOnSet) return;
     GUID copy = context ? *context : GUID_NULL;
-    std::thread service([&] { deliver(channels, master, muted, copy); });
-    service.join();
+    onServiceThread([&] { deliver(channels, master, muted, copy); });
 }
 
 HRESULT STDMETHODCALLTYPE EndpointVolume::RegisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) {
