@@ -717,7 +717,9 @@ protected:
     ~AppletWithFigures() override { RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath); }
 
     Capture run(float cpuCelsius, int32_t gpuCelsius, const Preferences* chosen = nullptr) {
-        if (chosen) EXPECT_TRUE(writePreferences(*chosen));
+        if (chosen) {
+            EXPECT_TRUE(writePreferences(*chosen));
+        }
         CoreTempPublisher coreTemp;
         EXPECT_TRUE(coreTemp.ok());
         CoreTempSharedData data = CoreTempPublisher::readings(1, 2, "E2E Test CPU");
