@@ -24,12 +24,6 @@ std::wstring gpuClockText(uint32_t kiloHertz) {
     return text + L" MHz";
 }
 
-std::wstring cpuTemperatureText(int32_t degrees, bool fahrenheit) {
-    return std::to_wstring(degrees) + (fahrenheit ? L" \u00B0F" : L" \u00B0C");
-}
-
-std::wstring gpuTemperatureText(uint32_t degrees) { return std::to_wstring(degrees) + L" \u00B0C"; }
-
 namespace {
 
 // n / d rounded to the nearest integer, halves away from zero; d > 0.

@@ -11,11 +11,6 @@
 std::wstring voltageText(float volts);
 // "1531.00 MHz" from kHz: six decimals of MHz, the last four cut off.
 std::wstring gpuClockText(uint32_t kiloHertz);
-// "-5 °C" or "140 °F".
-std::wstring cpuTemperatureText(int32_t degrees, bool fahrenheit);
-// "65 °C": graphics cards report Celsius.
-std::wstring gpuTemperatureText(uint32_t degrees);
-
 // A temperature with its unit, so the number never travels without its letter.
 struct Temperature {
     int64_t degrees = 0;

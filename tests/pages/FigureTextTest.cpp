@@ -36,10 +36,10 @@ TEST(FigureText, GpuClockKeepsTwoDecimalsOfMegahertz) {
 }
 
 TEST(FigureText, TemperaturesCarryTheirUnit) {
-    EXPECT_EQ(cpuTemperatureText(-5, false), L"-5 \u00B0C");
-    EXPECT_EQ(cpuTemperatureText(140, true), L"140 \u00B0F");
-    EXPECT_EQ(cpuTemperatureText(0, false), L"0 \u00B0C");
-    EXPECT_EQ(gpuTemperatureText(65), L"65 \u00B0C");
+    EXPECT_EQ(temperatureText({-5, false}), L"-5 \u00B0C");
+    EXPECT_EQ(temperatureText({140, true}), L"140 \u00B0F");
+    EXPECT_EQ(temperatureText({0, false}), L"0 \u00B0C");
+    EXPECT_EQ(temperatureText({65, false}), L"65 \u00B0C");
 }
 
 TEST(FigureText, PanelPercentClampsToThePanel) {
