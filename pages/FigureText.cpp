@@ -1,5 +1,6 @@
 #include "FigureText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -23,11 +24,32 @@ std::wstring gpuClockText(uint32_t kiloHertz) {
     return text + L" MHz";
 }
 
-std::wstring cpuTemperatureText(int32_t degrees, bool fahrenheit) {
-    return std::to_wstring(degrees) + (fahrenheit ? L" \u00B0F" : L" \u00B0C");
+namespace {
+
+// n / d rounded to the nearest integer, halves away from zero; d > 0.
+int64_t roundedDivision(int64_t n, int64_t d) { return n >= 0 ? (2 * n + d) / (2 * d) : -((-2 * n + d) / (2 * d)); }
+
+// Far beyond any sensor, and small enough that the arithmetic cannot overflow.
+constexpr int64_t temperatureLimit = int64_t{1} << 40;
+
+}  // namespace
+
+Temperature shownTemperature(Temperature reading, TemperatureUnit unit) {
+    const bool toFahrenheit = unit == TemperatureUnit::AsSource ? reading.fahrenheit : unit == TemperatureUnit::Fahrenheit;
+    if (toFahrenheit == reading.fahrenheit) return reading;
+    const int64_t d = std::clamp(reading.degrees, -temperatureLimit, temperatureLimit);
+    if (toFahrenheit) return {roundedDivision(d * 9, 5) + 32, true};
+    return {roundedDivision((d - 32) * 5, 9), false};
 }
 
-std::wstring gpuTemperatureText(uint32_t degrees) { return std::to_wstring(degrees) + L" \u00B0C"; }
+double celsius(Temperature reading) {
+    const double d = static_cast<double>(reading.degrees);
+    return reading.fahrenheit ? (d - 32.0) * 5.0 / 9.0 : d;
+}
+
+std::wstring temperatureText(Temperature t) {
+    return std::to_wstring(t.degrees) + (t.fahrenheit ? L" \u00B0F" : L" \u00B0C");
+}
 
 int32_t panelPercent(int64_t value) {
     if (value < 0) return 0;

@@ -2,6 +2,8 @@
 
 #include "App.h"
 #include "Canvas.h"
+#include "ClockText.h"
+#include "DateFit.h"
 #include "FigureText.h"
 #include "MoreFiguresPage.h"
 #include "Graph.h"
@@ -43,6 +45,10 @@ constexpr int32_t graphWidth = 201;
 constexpr int32_t graphGap = 4;
 constexpr int32_t barWidth = 18;
 
+// The figures' own colours, which a warning replaces.
+constexpr uint32_t normalCpuText = 0xFF00C8C8, normalMemoryBar = 0xC8FF3C00;
+constexpr uint32_t normalGpuText = 0xFF32C864, normalVideoMemoryBar = 0xC8008BC1;
+
 }  // namespace
 
 // Fonts and string formats live as long as the page.
@@ -68,13 +74,17 @@ struct MainPage::Tools {
 struct MainPage::Scene {
     int32_t unreadMail = 0;
     int32_t cpuLevel = 0, ramBar = 0;
+    uint32_t cpuCaptionColour = normalCpuText, ramColour = normalMemoryBar;
     uint64_t cpuSamples = 0;
     bool coreTemp = false;
     std::wstring cpuName, cpuSpeed, voltage, cpuTemperature;
+    uint32_t cpuTemperatureColour = normalCpuText;
     bool hasGpu = false, gpuGraph = false, gpuClockShown = false, gpuTemperatureShown = false, gpuErrors = false;
     int32_t gpuLevel = 0, vramBar = 0;
+    uint32_t vramColour = normalVideoMemoryBar;
     uint64_t gpuSamples = 0;
     std::wstring gpuName, gpuClock, gpuTemperature;
+    uint32_t gpuTemperatureColour = normalGpuText;
     int32_t selected = 0;
     std::wstring number;
     int32_t left = 0, right = 0;
@@ -183,21 +193,20 @@ MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, 
         }
         if (static_cast<int64_t>(history.size()) > graphWidth) history.pop_back();
     };
+    const Preferences& prefs = info->getPreferences();
     s.cpuLevel = panelPercent(stats.cpuLoad);
     s.ramBar = panelPercent(stats.ramUsage);
+    // The load's level lies behind the processor's texts: its caption takes the warning.
+    s.cpuCaptionColour =
+        warningText(cpuLoadWarning.follow(stats.cpuLoad, prefs.cpuLoad, prefs.warningColours), normalCpuText);
+    s.ramColour = warningFill(memoryWarning.follow(stats.ramUsage, prefs.memory, prefs.warningColours), normalMemoryBar);
     sample(cpuHistory, s.cpuLevel, cpuSamples);
     s.cpuSamples = cpuSamples;
-    s.coreTemp = stats.coreTempRunning;
-    if (s.coreTemp) {
-        s.cpuName = stats.cpuName;
-        s.cpuSpeed = stats.cpuSpeed;
-        s.voltage = voltageText(stats.cpuVid);
-        s.cpuTemperature = cpuTemperatureText(stats.cpuTemp, stats.isFahrenheit);
-    }
+    gatherProcessorTexts(s, stats, prefs);
 
     s.hasGpu = stats.hasGpu;
+    const GpuStats gpu = stats.gpu;  // one copy for the whole panel
     if (s.hasGpu) {
-        const GpuStats gpu = stats.gpu;
         s.gpuGraph = gpu.hasLoad;
         if (gpu.hasLoad) {
             s.gpuLevel = panelPercent(gpu.load);
@@ -205,13 +214,8 @@ MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, 
             sample(gpuHistory, s.gpuLevel, gpuSamples);
         }
         s.gpuSamples = gpuSamples;
-        s.gpuName = stats.gpuName;
-        s.gpuClockShown = gpu.hasClock;
-        if (gpu.hasClock) s.gpuClock = gpuClockText(gpu.clock);
-        s.gpuTemperatureShown = gpu.hasTemperature;
-        if (gpu.hasTemperature) s.gpuTemperature = gpuTemperatureText(gpu.temperature);
-        s.gpuErrors = !gpu.hasClock || !gpu.hasTemperature || !gpu.hasLoad || !gpu.hasMemoryUsed;
     }
+    gatherGraphicsTexts(s, gpu, stats.gpuName, prefs);
 
     // Left wins when both go down in one frame.
     if (buttons.left)
@@ -245,8 +249,60 @@ MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, 
     case BatteryFull: s.controller = controllerFullImage; break;
     default: break;  // none, wired, or a value we do not know
     }
-    s.clock = info->clockText();
+    s.clock = clockText(prefs);
     return s;
+}
+
+void MainPage::gatherProcessorTexts(Scene& s, const SystemStats& stats, const Preferences& prefs) {
+    s.coreTemp = stats.coreTempRunning;
+    if (!s.coreTemp) {
+        cpuTemperatureWarning.reset();
+        return;
+    }
+    s.cpuName = stats.cpuName;
+    s.cpuSpeed = stats.cpuSpeed;
+    s.voltage = voltageText(stats.cpuVid);
+    const Temperature reading{stats.cpuTemp, stats.isFahrenheit};
+    s.cpuTemperature = temperatureText(shownTemperature(reading, prefs.temperatureUnit));
+    s.cpuTemperatureColour = warningText(
+        cpuTemperatureWarning.follow(celsius(reading), prefs.cpuTemperature, prefs.warningColours), normalCpuText);
+}
+
+void MainPage::gatherGraphicsTexts(Scene& s, const GpuStats& gpu, const std::wstring& name, const Preferences& prefs) {
+    // The video memory bar stands beside the load graph.
+    if (s.hasGpu && gpu.hasLoad && gpu.hasMemoryUsed)
+        s.vramColour = warningFill(videoMemoryWarning.follow(gpu.memoryUsed, prefs.videoMemory, prefs.warningColours),
+                                   normalVideoMemoryBar);
+    else
+        videoMemoryWarning.reset();
+    if (!s.hasGpu || !gpu.hasTemperature) gpuTemperatureWarning.reset();
+    if (!s.hasGpu) return;
+    s.gpuName = name;
+    s.gpuClockShown = gpu.hasClock;
+    if (gpu.hasClock) s.gpuClock = gpuClockText(gpu.clock);
+    s.gpuTemperatureShown = gpu.hasTemperature;
+    if (gpu.hasTemperature) {
+        const Temperature reading{gpu.temperature, false};  // cards give Celsius
+        s.gpuTemperature = temperatureText(shownTemperature(reading, prefs.temperatureUnit));
+        s.gpuTemperatureColour = warningText(
+            gpuTemperatureWarning.follow(celsius(reading), prefs.gpuTemperature, prefs.warningColours), normalGpuText);
+    }
+    s.gpuErrors = !gpu.hasClock || !gpu.hasTemperature || !gpu.hasLoad || !gpu.hasMemoryUsed;
+}
+
+std::wstring MainPage::clockText(const Preferences& prefs) {
+    std::tm now{};
+    if (!info->readLocalTime(now)) return {};
+    const std::wstring time = timeOfDay(now, prefs.clock24Hour);
+    return clockLine(prefs.localDate ? cachedLocalDate(now, prefs.clock24Hour) : englishDate(now), time);
+}
+
+const std::wstring& MainPage::cachedLocalDate(const std::tm& now, bool hour24) {
+    FittedDate& d = localDate;
+    if (d.year != now.tm_year || d.month != now.tm_mon || d.day != now.tm_mday || d.hour24 != hour24)
+        d = FittedDate{now.tm_year, now.tm_mon, now.tm_mday, hour24,
+                       fittedLocalDate(now, hour24, *graphics, tools->font20)};
+    return d.text;
 }
 
 void MainPage::makeBase() {
@@ -288,8 +344,8 @@ void MainPage::renderMail(const Scene& s) {
 
 void MainPage::renderProcessorPanel(const Scene& s) {
     const Tools& t = *tools;
-    drawGraph(4, s.cpuLevel, s.ramBar, cpuHistory, 0x64FF0000, 0xC8FF3C00, 0x96FF0000, cpuCaption, L"CPU",
-              0xFF00C8C8);
+    drawGraph(4, s.cpuLevel, s.ramBar, cpuHistory, 0x64FF0000, s.ramColour, 0x96FF0000, cpuCaption, L"CPU",
+              s.cpuCaptionColour);
     if (!s.coreTemp) {
         // The last readings stay in the record but are stale.
         drawText(cpuLine, L"Start CoreTemp!", 0xFF00C8C8, t.font15, 4, 6, nullptr);
@@ -298,7 +354,7 @@ void MainPage::renderProcessorPanel(const Scene& s) {
     drawText(cpuLine, s.cpuName, 0xFF00C8C8, t.font15, 4, 6, nullptr);
     drawText(cpuSpeedText, s.cpuSpeed, 0xFF00C8C8, t.font15, 4, 26, nullptr);
     drawText(voltage, s.voltage, 0xFF00C8C8, t.font15, 4, 46, nullptr);
-    drawText(cpuTemperature, s.cpuTemperature, 0xFF00C8C8, t.font20, 205, 106, &t.bottomRight);
+    drawText(cpuTemperature, s.cpuTemperature, s.cpuTemperatureColour, t.font20, 205, 106, &t.bottomRight);
 }
 
 void MainPage::renderGraphicsPanel(const Scene& s) {
@@ -308,12 +364,12 @@ void MainPage::renderGraphicsPanel(const Scene& s) {
         return;
     }
     if (s.gpuGraph)
-        drawGraph(109, s.gpuLevel, s.vramBar, gpuHistory, 0x64006FF0, 0xC8008BC1, 0x96006FF0, gpuCaption, L"GPU",
-                  0xFF32C864);
+        drawGraph(109, s.gpuLevel, s.vramBar, gpuHistory, 0x64006FF0, s.vramColour, 0x96006FF0, gpuCaption, L"GPU",
+                  normalGpuText);
     drawText(gpuLine, s.gpuName, 0xFF32C864, t.font15, 4, 113, nullptr);
     if (s.gpuClockShown) drawText(gpuClock, s.gpuClock, 0xFF32C864, t.font15, 4, 133, nullptr);
     if (s.gpuTemperatureShown)
-        drawText(gpuTemperature, s.gpuTemperature, 0xFF32C864, t.font20, 205, 210, &t.bottomRight);
+        drawText(gpuTemperature, s.gpuTemperature, s.gpuTemperatureColour, t.font20, 205, 210, &t.bottomRight);
     if (s.gpuErrors)
         drawText(gpuErrors, L"Errors fetching some data\nfrom GPU", 0xFFC8C850, t.font15, 6, 150, nullptr);
 }

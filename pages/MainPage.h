@@ -2,14 +2,18 @@
 
 #include "Page.h"
 #include "Raster.h"
+#include "Warning.h"
 
 #include <cstdint>
+#include <ctime>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
 
 class SystemInfo;
+struct GpuStats;
+struct Preferences;
 struct SystemStats;
 
 // The statistics page: every figure of the collector's record, and the
@@ -47,6 +51,12 @@ private:
     };
 
     Scene gather(const Tiravo::ButtonState& buttons, bool push, bool& screenshot);
+    void gatherProcessorTexts(Scene& s, const SystemStats& stats, const Preferences& prefs);
+    void gatherGraphicsTexts(Scene& s, const GpuStats& gpu, const std::wstring& name, const Preferences& prefs);
+    std::wstring clockText(const Preferences& prefs);
+    // The user's language's date that fits the band beside the time; made
+    // again only when the day or the clock's form changes.
+    const std::wstring& cachedLocalDate(const std::tm& now, bool hour24);
     // One function per screen area, in drawing order.
     void render(const Scene& scene);
     void renderMail(const Scene& scene);
@@ -77,6 +87,14 @@ private:
     std::map<int64_t, Tiravo::Coverage> columns;  // history lines by graph top and height
     Text mailText, cpuCaption, gpuCaption, cpuLine, cpuSpeedText, voltage, cpuTemperature, gpuLine, gpuClock,
         gpuTemperature, gpuErrors, number, clock;
+
+    // Each figure's warning level, kept from frame to frame for the hysteresis.
+    WarningState cpuLoadWarning, memoryWarning, cpuTemperatureWarning, gpuTemperatureWarning, videoMemoryWarning;
+    struct FittedDate {
+        int year = -1, month = -1, day = -1;
+        bool hour24 = false;
+        std::wstring text;
+    } localDate;
 
     std::list<int32_t> cpuHistory;
     std::list<int32_t> gpuHistory;

@@ -97,7 +97,10 @@ void MoreFiguresPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) 
         return;
     }
     const MoreFigures& figures = info->stats.more;
-    if (drawn && figures == shown) return;
+    const Preferences& prefs = info->getPreferences();
+    if (drawn && figures == shown && !warningsChanged(prefs)) return;
+    warnings = prefs.warningColours;
+    loadThresholds = prefs.cpuLoad;
     render(figures);
     shown = figures;
     drawn = true;
@@ -156,6 +159,7 @@ void MoreFiguresPage::render(const MoreFigures& f) {
 void MoreFiguresPage::renderProcessors(const MoreFigures& f) {
     const Tools& t = *tools;
     if (f.processorLoads.empty()) {
+        barWarnings.clear();
         drawText(processorMessage, L"No figures for each processor", yellow, t.font15, RectF(6, 30, 0, 0), nullptr);
         return;
     }
@@ -165,16 +169,25 @@ void MoreFiguresPage::renderProcessors(const MoreFigures& f) {
     drawText(processorCount, count, teal, t.font15, RectF(314, 5, 0, 0), &t.topRight);
 
     const std::vector<int32_t> columns = groupedLoads(f.processorLoads, maxColumns);
+    if (barWarnings.size() != columns.size()) barWarnings.assign(columns.size(), WarningState{});
     const int n = static_cast<int>(columns.size());
     const int pitch = barsWidth / n;
     const int gap = pitch >= 8 ? 2 : pitch >= 3 ? 1 : 0;
     int x = barsLeft + (barsWidth - pitch * n) / 2;
-    for (int32_t load : columns) {
-        const int height = std::clamp(load, 0, 100) * barsHeight / 100;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int height = std::clamp(columns[i], 0, 100) * barsHeight / 100;
         Tiravo::fillRect(work, x, barsBottom - barsHeight + 1, pitch - gap, barsHeight, barTrack);
-        Tiravo::fillRect(work, x, barsBottom + 1 - height, pitch - gap, height, barColour);
+        Tiravo::fillRect(work, x, barsBottom + 1 - height, pitch - gap, height, processorBarColour(i, columns[i]));
         x += pitch;
     }
+}
+
+bool MoreFiguresPage::warningsChanged(const Preferences& prefs) const {
+    return prefs.warningColours != warnings || !(prefs.cpuLoad == loadThresholds);
+}
+
+uint32_t MoreFiguresPage::processorBarColour(size_t bar, int32_t load) {
+    return warningFill(barWarnings[bar].follow(load, loadThresholds, warnings), barColour);
 }
 
 void MoreFiguresPage::renderNetwork(const MoreFigures& f) {

@@ -2,12 +2,15 @@
 
 #include "MoreFigures.h"
 #include "Page.h"
+#include "Preferences.h"
 #include "Raster.h"
+#include "Warning.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class SystemInfo;
 
@@ -56,6 +59,11 @@ private:
     void renderPrograms(const MoreFigures& f);
     void renderUptime(const MoreFigures& f);
     void makeBase();
+    // Warning colours of the processor bars: whether the user's choice
+    // changed since the picture was drawn, and one bar's colour, which
+    // follows that bar's level.
+    bool warningsChanged(const Preferences& prefs) const;
+    uint32_t processorBarColour(size_t bar, int32_t load);
     void drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font,
                   const Gdiplus::RectF& layout, const Gdiplus::StringFormat* format);
 
@@ -71,6 +79,10 @@ private:
     std::array<Text, busiestCount> programNames, programShares;
     std::array<Direct, 16> direct{};
     size_t directCount = 0;
+
+    bool warnings = true;  // the choice the picture was drawn with
+    Thresholds loadThresholds;
+    std::vector<WarningState> barWarnings;  // one per bar
 
     Gdiplus::Bitmap* backgroundImage = nullptr;
     SystemInfo* info;

@@ -70,14 +70,16 @@ SystemInfo::~SystemInfo() {
 
 void SystemInfo::setPreferences(const Preferences& chosen) {
     bool otherCard = chosen.gpuCard != preferences.gpuCard;
+    // The pages compare what they show with what they would show now, so
+    // they draw again at once; a new cycle here would add a history sample.
     preferences = chosen;
     if (otherCard) {
         gpu->choose(preferences.gpuCard);
         gpu->takeChange();
         showCard();
+        // Another card's figures: the page draws them as a cycle's.
+        updated = true;
     }
-    // The main page draws again although no figure moved.
-    updated = true;
 }
 
 void SystemInfo::onUpdate() {
@@ -108,10 +110,16 @@ void SystemInfo::onUpdate() {
     updated = true;
 }
 
-std::wstring SystemInfo::clockText() {
+bool SystemInfo::readLocalTime(std::tm& time) {
     __time64_t now = Tiravo::clock().wallSeconds();
-    if (_localtime64_s(&localTime, &now) != 0) return {};
-    return formatClockText(localTime);
+    if (_localtime64_s(&localTime, &now) != 0 || !isCalendarTime(localTime)) return false;
+    time = localTime;
+    return true;
+}
+
+std::wstring SystemInfo::clockText() {
+    std::tm now{};
+    return readLocalTime(now) ? formatClockText(now) : std::wstring();
 }
 
 bool SystemInfo::bind(EDataFlow flow, Endpoint& endpoint) {

@@ -39,6 +39,8 @@ public:
     // "17 March 2024   3:07:09  PM", from the present local time; empty when
     // the local time cannot be had.
     std::wstring clockText();
+    // The present local time; false when it cannot be had.
+    bool readLocalTime(std::tm& time);
 
     // The active output devices in the system's order, and the position of
     // the default one (left as it was when none of them is the default).

@@ -1,6 +1,9 @@
 // The real program, driven through the LCD emulator.
+#include "Canvas.h"
 #include "Captures.h"
+#include "ClockText.h"
 #include "CoreTempPublisher.h"
+#include "PreferencesStore.h"
 #include "StandInHost.h"
 #include "TestSupport.h"
 
@@ -9,6 +12,8 @@
 #include <wtsapi32.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -628,4 +633,164 @@ TEST_F(Applet, CancelOpensTheMoreFiguresPageWhoseFiguresMoveAndCancelLeadsBack) 
     // This machine has adapters and programs: a rate and a busy program in white or colour, no "measuring".
     EXPECT_TRUE(later.hasColourIn(90, 69, 156, 84, 0x32C864)) << "the receive rate";
     EXPECT_TRUE(later.hasColourIn(118, 155, 313, 170, 0xFFFFFF, 60)) << "a busiest program";
+}
+
+namespace {
+
+// The columns a text covers when drawn as the main page draws it (Arial
+// 20 px, right-aligned or centred at the point) in the colour, over a flat
+// dark panel: pixels within the tolerance of the colour, as in a capture.
+struct Columns {
+    int left = 320, right = -1;
+};
+
+class TextColumns {
+public:
+    TextColumns() {
+        Gdiplus::GdiplusStartupInput input;
+        Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    }
+    ~TextColumns() { Gdiplus::GdiplusShutdown(token); }
+
+    Columns of(const std::wstring& text, float x, float y, bool centred, uint32_t rgb, uint32_t below,
+               int tolerance) const {
+        Columns c;
+        {
+            Gdiplus::Bitmap bitmap(320, 240, PixelFormat32bppARGB);
+            {
+                Gdiplus::Graphics g(&bitmap);
+                Tiravo::applyRenderingSettings(g);
+                g.Clear(Gdiplus::Color(0xFF000000 | below));
+                Gdiplus::FontFamily arial(L"Arial");
+                Gdiplus::Font font(&arial, 20, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+                Gdiplus::StringFormat format;
+                format.SetAlignment(centred ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentFar);
+                format.SetLineAlignment(centred ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentFar);
+                Gdiplus::SolidBrush brush(Gdiplus::Color(0xFF000000 | rgb));
+                g.DrawString(text.c_str(), -1, &font, Gdiplus::RectF(x, y, 0, 0), &format, &brush);
+            }
+            for (int py = 0; py < 240; ++py)
+                for (int px = 0; px < 320; ++px) {
+                    Gdiplus::Color colour;
+                    bitmap.GetPixel(px, py, &colour);
+                    if (!testsupport::nearRgb(colour.GetValue() & 0xFFFFFF, rgb, tolerance)) continue;
+                    c.left = std::min(c.left, px);
+                    c.right = std::max(c.right, px);
+                }
+        }
+        return c;
+    }
+
+private:
+    ULONG_PTR token = 0;
+};
+
+Columns capturedColumns(const Capture& c, int left, int top, int right, int bottom, uint32_t rgb, int tolerance) {
+    Columns found;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (testsupport::nearRgb(c.rgb(x, y), rgb, tolerance)) {
+                found.left = std::min(found.left, x);
+                found.right = std::max(found.right, x);
+            }
+    return found;
+}
+
+// The applet with Core Temp's hottest core and the NVIDIA card at the given
+// temperatures and the preferences in the registry before it starts: the
+// capture of its 15th frame.
+class AppletWithFigures : public Applet {
+protected:
+    AppletWithFigures() { RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath); }
+    ~AppletWithFigures() override { RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath); }
+
+    Capture run(float cpuCelsius, int32_t gpuCelsius, const Preferences* chosen = nullptr) {
+        if (chosen) {
+            EXPECT_TRUE(writePreferences(*chosen));
+        }
+        CoreTempPublisher coreTemp;
+        EXPECT_TRUE(coreTemp.ok());
+        CoreTempSharedData data = CoreTempPublisher::readings(1, 2, "E2E Test CPU");
+        data.temp[0] = cpuCelsius - 10;
+        data.temp[1] = cpuCelsius;
+        coreTemp.publish(data);
+        gpustandin::StandInHost gpu;
+        EXPECT_TRUE(gpu.ready());
+        gpustandin::NvConfig& nv = gpu.block().nv;
+        nv.gpuCount = 1;
+        nv.load = 0;  // no level behind the card's temperature
+        nv.temperature = gpuCelsius;
+        nv.dedicated = nv.available = 8'388'608;
+        nv.curAvailable = 4'194'304;
+        nv.clock = 1'500'000;
+        std::strcpy(nv.name, "E2E Test GPU");
+        EXPECT_TRUE(gpu.install(L"NvapiStandIn.dll", L"nvapi64.dll"));
+
+        const std::wstring dir = lcd.dir().file(L"frames");
+        EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+        EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(20));
+        ChildProcess applet(program(), L"");
+        EXPECT_EQ(applet.wait(60000), std::optional<DWORD>(0));
+        std::string bytes = capturedBytes(dir, 15);
+        return Capture{bytes.size() == 307200 ? bytes : std::string(307200, '\0')};
+    }
+    // The processor's temperature ends at (205, 106), the card's at (205, 210).
+    static Columns cpuTemperature(const Capture& c, uint32_t rgb) {
+        return capturedColumns(c, 100, 84, 206, 106, rgb, 30);
+    }
+    static Columns gpuTemperature(const Capture& c, uint32_t rgb) {
+        return capturedColumns(c, 100, 188, 206, 208, rgb, 30);
+    }
+
+    TextColumns text;
+};
+
+constexpr uint32_t teal = 0x00C8C8, green = 0x32C864, amber = 0xFF961C, red = 0xEC342C;
+
+}  // namespace
+
+TEST_F(AppletWithFigures, HotTemperaturesInRedWithTheDefaults) {
+    Capture hot = run(97, 95);
+    EXPECT_TRUE(hot.hasColourIn(150, 84, 204, 105, red, 30)) << "the processor's 97 °C";
+    EXPECT_TRUE(hot.hasColourIn(150, 189, 204, 209, red, 30)) << "the card's 95 °C";
+    EXPECT_FALSE(hot.hasColourIn(150, 84, 204, 105, teal, 30));
+    EXPECT_FALSE(hot.hasColourIn(150, 189, 204, 209, green, 30));
+    // As today at 60 °C: teal and green, no warning colour anywhere in the panels' texts.
+    Capture usual = run(60, 60);
+    EXPECT_TRUE(usual.hasColourIn(150, 84, 204, 105, teal, 30));
+    EXPECT_TRUE(usual.hasColourIn(150, 189, 204, 209, green, 30));
+    for (uint32_t warning : {red, amber}) {
+        EXPECT_FALSE(usual.hasColourIn(150, 84, 204, 105, warning, 30));
+        EXPECT_FALSE(usual.hasColourIn(150, 189, 204, 209, warning, 30));
+    }
+}
+
+TEST_F(AppletWithFigures, FahrenheitAndTheTwentyFourHourClockFromTheRegistry) {
+    Preferences chosen;
+    chosen.temperatureUnit = TemperatureUnit::Fahrenheit;
+    chosen.clock24Hour = true;
+    std::tm now{};
+    const __time64_t started = _time64(nullptr);
+    _localtime64_s(&now, &started);
+    Capture shown = run(60, 60, &chosen);
+
+    // 60 °C is 140 °F: the texts as wide as "140 °F", not "60 °C" or "140 °C".
+    const uint32_t panel = shown.rgb(120, 200);
+    Columns card = gpuTemperature(shown, green);
+    Columns expected = text.of(L"140 \u00B0F", 205, 210, false, green, panel, 30);
+    EXPECT_EQ(card.right, expected.right);
+    EXPECT_NEAR(card.left, expected.left, 1);
+    EXPECT_GT(std::abs(card.left - text.of(L"140 \u00B0C", 205, 210, false, green, panel, 30).left), 1);
+    EXPECT_GT(std::abs(card.left - text.of(L"60 \u00B0C", 205, 210, false, green, panel, 30).left), 5);
+    Columns processor = cpuTemperature(shown, teal);
+    EXPECT_NEAR(processor.left, text.of(L"140 \u00B0F", 205, 106, false, teal, panel, 30).left, 2);
+
+    // "19:15:49": as wide as the 24-hour line of the day, not the 12-hour one.
+    Columns clock = capturedColumns(shown, 4, 212, 315, 239, 0xFFFFFF, 40);
+    const std::wstring date = englishDate(now);
+    Columns hour24 = text.of(clockLine(date, timeOfDay(now, true)), 160, 225, true, 0xFFFFFF, 0, 40);
+    Columns hour12 = text.of(clockLine(date, timeOfDay(now, false)), 160, 225, true, 0xFFFFFF, 0, 40);
+    EXPECT_NEAR(clock.left, hour24.left, 1);
+    EXPECT_NEAR(clock.right, hour24.right, 1);
+    EXPECT_GT(hour12.right - hour12.left, hour24.right - hour24.left + 20);
 }

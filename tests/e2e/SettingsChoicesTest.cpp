@@ -22,7 +22,9 @@ namespace {
 constexpr const wchar_t* preferencesKey = L"Software\\Pendravine";
 
 // Where the statistics page writes in one colour, as a mask: text drawn the
-// same reads the same whatever the history graphs behind it show.
+// same reads the same whatever the history graphs behind it show. Only the
+// text's fully covered pixels count: its smoothed edges take some of the
+// machine's own load graph behind them, which moves between runs.
 struct Area {
     int left, top, right, bottom;
     uint32_t colour;
@@ -35,7 +37,7 @@ constexpr Area gpuTemperature{130, 188, 205, 210, 0x32C864};
 std::vector<bool> mask(const Capture& c, const Area& a) {
     std::vector<bool> m;
     for (int y = a.top; y <= a.bottom; ++y)
-        for (int x = a.left; x <= a.right; ++x) m.push_back(testsupport::nearRgb(c.rgb(x, y), a.colour, 24));
+        for (int x = a.left; x <= a.right; ++x) m.push_back(testsupport::nearRgb(c.rgb(x, y), a.colour, 6));
     return m;
 }
 

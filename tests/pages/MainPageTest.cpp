@@ -557,3 +557,54 @@ TEST(Application, RegistersItsThreePagesInOrder) {
     app.onMenuCommand(32771);  // not ours: nothing happens, nothing blocks
     app.onMenuCommand(40000);
 }
+
+TEST_F(MainPageTest, BarsTakeTheWarningColoursPastTheirThresholdsAndOnlyThen) {
+    info->stats.hasGpu = true;
+    info->stats.gpuName = L"Test Card";
+    info->stats.gpu = GpuStats{0, 60, 0, 1000000, true, true, true, true};
+    Pixels empty = frame();
+    const uint32_t below = empty.at(217, 60), belowGpu = empty.at(217, 180);
+    struct Case {
+        int32_t percent;
+        bool warnings;
+        uint32_t ram, vram;  // the bars' colours at that figure
+    };
+    const Case cases[] = {
+        {50, true, 0xFF3C00, 0x008BC1},  {89, true, 0xFF3C00, 0x008BC1}, {90, true, 0xFF961C, 0xFF961C},
+        {97, true, 0xEC342C, 0xEC342C},  {100, true, 0xEC342C, 0xEC342C}, {98, false, 0xFF3C00, 0x008BC1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.percent << (c.warnings ? "" : ", warnings off"));
+        Preferences chosen;
+        chosen.warningColours = c.warnings;
+        info->setPreferences(chosen);
+        info->stats.ramUsage = c.percent;
+        info->stats.gpu.memoryUsed = static_cast<uint32_t>(c.percent);
+        Pixels p = frame();
+        EXPECT_TRUE(isNear(p.at(217, 60), over(below, c.ram, 200))) << std::hex << p.at(217, 60);
+        EXPECT_TRUE(isNear(p.at(217, 180), over(belowGpu, c.vram, 200))) << std::hex << p.at(217, 180);
+    }
+}
+
+TEST_F(MainPageTest, WithTheDefaultsBelowEveryThresholdThePictureIsTheOneWithoutWarnings) {
+    SystemStats& s = info->stats;
+    s.coreTempRunning = true;
+    s.cpuName = L"Test CPU";
+    s.cpuTemp = 84;
+    s.cpuLoad = 89;
+    s.ramUsage = 89;
+    s.hasGpu = true;
+    s.gpuName = L"Test Card";
+    s.gpu = GpuStats{89, 79, 89, 1000000, true, true, true, true};
+    Pixels withDefaults = frame();
+    Preferences off;
+    off.warningColours = false;
+    info->setPreferences(off);
+    EXPECT_EQ(changedAbove(withDefaults, frame()).right, -1);
+    // One degree more of the processor: amber, drawn at once without a new cycle.
+    info->setPreferences(Preferences{});
+    s.cpuTemp = 85;
+    Pixels warm = frame();
+    EXPECT_TRUE(hasColourIn(warm, {150, 84, 204, 105}, 0xFF961C, 20));
+    EXPECT_FALSE(hasColourIn(warm, {150, 84, 204, 105}, teal, 20));
+}

@@ -20,6 +20,7 @@
 #include "Reference.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -135,8 +136,10 @@ protected:
         for (size_t i = 0; i < ours.pixels.size(); ++i)
             ASSERT_EQ(ours.pixels[i], theirs.pixels[i])
                 << "frame " << frames << ": first difference at x " << i % 320 << ", y " << i / 320;
-        ASSERT_EQ(std::memcmp(handedOver().data(), reference->exported(), Tiravo::LcdPixelBytes), 0)
+        const std::string rows = handedOver();
+        ASSERT_EQ(std::memcmp(rows.data(), reference->exported(), Tiravo::LcdPixelBytes), 0)
             << "frame " << frames << ": the rows for the LCD differ";
+        keepPicture(rows);
         // A second passes every fifteenth frame, as at the frame loop's pace.
         if (frames % 15 == 0) ++wallClock.wall;
     }
@@ -147,6 +150,20 @@ protected:
         ButtonState b{};
         if (button) b.*button = 1;
         return b;
+    }
+    // With PENDRAVINE_PICTURES naming a folder, each frame's rows go there
+    // (raw BGRA, 320 x 240), to be looked at.
+    void keepPicture(const std::string& rows) const {
+        const char* dir = std::getenv("PENDRAVINE_PICTURES");
+        if (!dir || !*dir) return;
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        char number[16];
+        std::snprintf(number, sizeof number, "-%04d.bgra", frames);
+        const std::string path = std::string(dir) + "\\" + name + number;  // an ASCII path
+        testsupport::writeFile(std::wstring(path.begin(), path.end()), rows);
     }
     // The bytes of this frame: those the emulator received, or the canvas's export.
     std::string handedOver() {
@@ -286,6 +303,98 @@ TEST_P(SameAsReference, EveryRecordStateAndBothBlinkPhases) {
     info->stats.controllerBattery = BatteryEmpty;
     SCOPED_TRACE("empty battery");
     frames_(20);
+}
+
+namespace {
+
+// Figures past each threshold, in each unit and clock form, and the
+// preferences changing under a still record.
+struct PreferenceState {
+    const char* what;
+    std::function<void(SystemStats&)> set;
+    std::function<void(Preferences&)> choose;
+};
+
+void everyFigure(SystemStats& s, int32_t cpuTemp, uint32_t gpuTemp, int32_t percent) {
+    s.cpuName = L"Test CPU";
+    s.cpuSpeed = L"3600.00MHz (100.00 x 36.00)";
+    s.cpuVid = 1.25f;
+    s.cpuTemp = cpuTemp;
+    s.cpuLoad = percent;
+    s.ramUsage = percent;
+    s.gpuName = L"Test Card";
+    s.gpu = GpuStats{static_cast<uint32_t>(percent), gpuTemp, static_cast<uint32_t>(percent), 1531000, true, true, true, true};
+}
+
+const PreferenceState preferenceStates[] = {
+    {"below every threshold", [](SystemStats& s) { everyFigure(s, 60, 60, 50); }, [](Preferences&) {}},
+    {"warm", [](SystemStats& s) { everyFigure(s, 90, 85, 93); }, [](Preferences&) {}},
+    {"hot", [](SystemStats& s) { everyFigure(s, 97, 95, 98); }, [](Preferences&) {}},
+    {"hot falling back a little: still hot", [](SystemStats& s) { everyFigure(s, 94, 89, 96); }, [](Preferences&) {}},
+    {"and further: warm", [](SystemStats& s) { everyFigure(s, 92, 87, 94); }, [](Preferences&) {}},
+    {"hot with warnings off", [](SystemStats& s) { everyFigure(s, 97, 95, 98); },
+     [](Preferences& p) { p.warningColours = false; }},
+    {"own thresholds", [](SystemStats& s) { everyFigure(s, 60, 60, 50); },
+     [](Preferences& p) {
+         p.cpuTemperature = {50, 55};
+         p.gpuTemperature = {60, 70};
+         p.cpuLoad = {40, 45};
+         p.memory = {50, 100};
+         p.videoMemory = {10, 20};
+     }},
+    {"Fahrenheit", [](SystemStats& s) { everyFigure(s, 60, 60, 50); },
+     [](Preferences& p) { p.temperatureUnit = TemperatureUnit::Fahrenheit; }},
+    {"Fahrenheit, hot", [](SystemStats& s) { everyFigure(s, 97, 95, 98); },
+     [](Preferences& p) { p.temperatureUnit = TemperatureUnit::Fahrenheit; }},
+    {"Core Temp in Fahrenheit, warm by its Celsius", [](SystemStats& s) {
+         everyFigure(s, 190, 60, 50);  // 87.8 °C
+         s.isFahrenheit = true;
+     }, [](Preferences&) {}},
+    {"Core Temp in Fahrenheit shown in Celsius", [](SystemStats& s) {
+         everyFigure(s, 140, 60, 50);
+         s.isFahrenheit = true;
+     }, [](Preferences& p) { p.temperatureUnit = TemperatureUnit::Celsius; }},
+    {"24-hour clock", [](SystemStats& s) { everyFigure(s, 60, 60, 50); }, [](Preferences& p) { p.clock24Hour = true; }},
+    {"the date in the user's language", [](SystemStats& s) { everyFigure(s, 60, 60, 50); },
+     [](Preferences& p) { p.localDate = true; }},
+    {"the user's language, 24-hour", [](SystemStats& s) { everyFigure(s, 60, 60, 50); },
+     [](Preferences& p) {
+         p.localDate = true;
+         p.clock24Hour = true;
+     }},
+};
+
+}  // namespace
+
+TEST_P(SameAsReference, WarningColoursUnitsAndClockForms) {
+    for (const PreferenceState& state : preferenceStates) {
+        SCOPED_TRACE(state.what);
+        Preferences chosen;
+        state.choose(chosen);
+        info->setPreferences(chosen);
+        blank();
+        state.set(info->stats);
+        frames_(2);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST_P(SameAsReference, PreferencesChangingUnderStillFigures) {
+    everyFigure(info->stats, 97, 95, 98);
+    frames_(2);
+    Preferences chosen;
+    for (auto change : std::initializer_list<std::function<void(Preferences&)>>{
+             [](Preferences& p) { p.temperatureUnit = TemperatureUnit::Fahrenheit; },
+             [](Preferences& p) { p.clock24Hour = true; },
+             [](Preferences& p) { p.warningColours = false; },
+             [](Preferences& p) { p.warningColours = true; },
+             [](Preferences& p) { p.cpuTemperature = {98, 99}; },
+         }) {
+        change(chosen);
+        info->setPreferences(chosen);
+        frames_(2);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_P(SameAsReference, HistoriesFromEmptyToFullAndBeyond) {
@@ -600,6 +709,27 @@ TEST_P(MoreFiguresSameAsReference, EveryFigureStateReachesThePicture) {
         more = before;  // each state against the same picture
         frame();
     }
+}
+
+TEST_P(MoreFiguresSameAsReference, ProcessorBarsPastTheirThresholdsAndTheChoiceChangingAlone) {
+    open();
+    MoreFigures& more = info->stats.more;
+    more = figures({50, 89, 90, 96, 97, 100, 20, 98});
+    frames_(2);
+    // Falling back a little keeps the level, further gives it up.
+    more.processorLoads = {50, 89, 89, 95, 96, 100, 20, 87};
+    frames_(2);
+    Preferences chosen;
+    chosen.warningColours = false;
+    info->setPreferences(chosen);
+    frames_(2);
+    chosen.warningColours = true;
+    chosen.cpuLoad = {40, 60};
+    info->setPreferences(chosen);
+    frames_(2);
+    // Two a bar past 64: the bars' levels start afresh.
+    more.processorLoads = ramp(100);
+    frames_(2);
 }
 
 TEST_P(MoreFiguresSameAsReference, HistoriesScrollAndRescaleEverySecond) {

@@ -1,6 +1,8 @@
 #include "Reference.h"
 
 #include "Canvas.h"
+#include "ClockText.h"
+#include "DateFit.h"
 #include "FigureText.h"
 #include "Graph.h"
 #include "MoreFiguresText.h"
@@ -10,6 +12,7 @@
 #include "SysException.h"
 #include "SystemInfo.h"
 #include "Transition.h"
+#include "Warning.h"
 
 #include <atomic>
 
@@ -155,32 +158,47 @@ public:
                 std::wstring text = L"x" + std::to_wstring(stats.unreadMail);
                 graphics->DrawString(text.c_str(), -1, &font24, RectF(270, 154, 0, 0), &topLeft, &brush);
             }
+            const Preferences& prefs = collector->getPreferences();
+            const bool warn = prefs.warningColours;
             // Processor and memory.
             {
-                SolidBrush level(Color(0x64FF0000)), text(Color(0xFF00C8C8)), memory(Color(0xC8FF3C00));
+                SolidBrush level(Color(0x64FF0000)), text(Color(0xFF00C8C8)),
+                    caption(Color(warningText(cpuLoadWarning.follow(stats.cpuLoad, prefs.cpuLoad, warn), 0xFF00C8C8))),
+                    memory(Color(warningFill(memoryWarning.follow(stats.ramUsage, prefs.memory, warn), 0xC8FF3C00)));
                 Gdiplus::Pen history(Color(0x96FF0000), 1.0f);
-                framework->drawHistoryGraph(*graphics, L"CPU", text, panelPercent(stats.cpuLoad), cpuHistory, level, memory,
+                framework->drawHistoryGraph(*graphics, L"CPU", caption, panelPercent(stats.cpuLoad), cpuHistory, level, memory,
                                  history, 4, 4, 201, 4, 18, panelPercent(stats.ramUsage), push);
                 if (!stats.coreTempRunning) {
+                    cpuTemperatureWarning.reset();
                     graphics->DrawString(L"Start CoreTemp!", -1, &font15, PointF(4, 6), &text);
                 } else {
                     graphics->DrawString(stats.cpuName.c_str(), -1, &font15, PointF(4, 6), &text);
                     graphics->DrawString(stats.cpuSpeed.c_str(), -1, &font15, PointF(4, 26), &text);
                     graphics->DrawString(voltageText(stats.cpuVid).c_str(), -1, &font15, PointF(4, 46), &text);
-                    std::wstring temperature = cpuTemperatureText(stats.cpuTemp, stats.isFahrenheit);
+                    const Temperature reading{stats.cpuTemp, stats.isFahrenheit};
+                    std::wstring temperature = temperatureText(shownTemperature(reading, prefs.temperatureUnit));
+                    SolidBrush colour(Color(warningText(
+                        cpuTemperatureWarning.follow(celsius(reading), prefs.cpuTemperature, warn), 0xFF00C8C8)));
                     graphics->DrawString(temperature.c_str(), -1, &font20, RectF(205, 106, 0, 0), &bottomRight,
-                                         &text);
+                                         &colour);
                 }
             }
             // Graphics card.
             {
                 SolidBrush text(Color(0xFF32C864)), message(Color(0xFFC8C850));
                 if (!stats.hasGpu) {
+                    gpuTemperatureWarning.reset();
+                    videoMemoryWarning.reset();
                     graphics->DrawString(L"No supported discrete GPU\nfound", -1, &font15, PointF(4, 113), &message);
                 } else {
-                    SolidBrush level(Color(0x64006FF0)), memory(Color(0xC8008BC1));
-                    Gdiplus::Pen history(Color(0x96006FF0), 1.0f);
                     const GpuStats gpu = stats.gpu;
+                    uint32_t vram = 0xC8008BC1;
+                    if (gpu.hasLoad && gpu.hasMemoryUsed)
+                        vram = warningFill(videoMemoryWarning.follow(gpu.memoryUsed, prefs.videoMemory, warn), vram);
+                    else
+                        videoMemoryWarning.reset();
+                    SolidBrush level(Color(0x64006FF0)), memory{Color(vram)};
+                    Gdiplus::Pen history(Color(0x96006FF0), 1.0f);
                     if (gpu.hasLoad)
                         framework->drawHistoryGraph(*graphics, L"GPU", text, panelPercent(gpu.load), gpuHistory, level, memory,
                                          history, 4, 109, 201, 4, 18, panelPercent(gpu.memoryUsed), push);
@@ -188,9 +206,14 @@ public:
                     if (gpu.hasClock)
                         graphics->DrawString(gpuClockText(gpu.clock).c_str(), -1, &font15, PointF(4, 133), &text);
                     if (gpu.hasTemperature) {
-                        std::wstring temperature = gpuTemperatureText(gpu.temperature);
+                        const Temperature reading{gpu.temperature, false};
+                        std::wstring temperature = temperatureText(shownTemperature(reading, prefs.temperatureUnit));
+                        SolidBrush colour(Color(warningText(
+                            gpuTemperatureWarning.follow(celsius(reading), prefs.gpuTemperature, warn), 0xFF32C864)));
                         graphics->DrawString(temperature.c_str(), -1, &font20, RectF(205, 210, 0, 0), &bottomRight,
-                                             &text);
+                                             &colour);
+                    } else {
+                        gpuTemperatureWarning.reset();
                     }
                     if (!gpu.hasClock || !gpu.hasTemperature || !gpu.hasLoad || !gpu.hasMemoryUsed)
                         graphics->DrawString(L"Errors fetching some data\nfrom GPU", -1, &font15, PointF(6, 150),
@@ -249,7 +272,7 @@ public:
             // Clock.
             {
                 SolidBrush white(Color(0xFFFFFFFF));
-                std::wstring text = collector->clockText();
+                std::wstring text = clockText(prefs, font20);
                 graphics->DrawString(text.c_str(), -1, &font20, RectF(160, 225, 0, 0), &centred, &white);
             }
             if (screenshot && owner->effects()) owner->saveScreenshot();
@@ -259,6 +282,14 @@ public:
 
 private:
     SystemInfo* info() const { return owner->application()->getSystemInfo(); }
+    // The date of the chosen language fitted anew in every frame.
+    std::wstring clockText(const Preferences& prefs, Gdiplus::Font& font) {
+        std::tm now{};
+        if (!info()->readLocalTime(now)) return {};
+        const std::wstring time = timeOfDay(now, prefs.clock24Hour);
+        if (!prefs.localDate) return clockLine(englishDate(now), time);
+        return clockLine(fittedLocalDate(now, prefs.clock24Hour, *graphics, font), time);
+    }
     void drawImage(Gdiplus::Bitmap* image, int x, int y) {
         if (image)
             graphics->DrawImage(image, x, y, static_cast<INT>(image->GetWidth()),
@@ -266,6 +297,7 @@ private:
     }
 
     std::list<int32_t> cpuHistory, gpuHistory;
+    WarningState cpuLoadWarning, memoryWarning, cpuTemperatureWarning, gpuTemperatureWarning, videoMemoryWarning;
     int32_t selectedChannel = 0;
     bool blinkOn = false;
     int32_t blinkPeriod = 8, blinkCountdown = 8;
@@ -411,7 +443,9 @@ public:
         text(L"Busiest programs", teal, font15, RectF(118, 137, 0, 0), nullptr);
 
         // Processors: a track and a bar each, at most 64 bars.
+        const Preferences& prefs = owner->application()->getSystemInfo()->getPreferences();
         if (f.processorLoads.empty()) {
+            barWarnings.clear();
             text(L"No figures for each processor", yellow, font15, RectF(6, 30, 0, 0), nullptr);
         } else {
             const size_t n = f.processorLoads.size();
@@ -429,10 +463,14 @@ public:
             const int pitch = 308 / static_cast<int>(bars.size());
             const int gap = pitch >= 8 ? 2 : pitch >= 3 ? 1 : 0;
             int x = 6 + (308 - pitch * static_cast<int>(bars.size())) / 2;
-            SolidBrush track(Color(0x30FFFFFF)), bar(Color(0xC8FF3C00));
-            for (int32_t load : bars) {
+            SolidBrush track(Color(0x30FFFFFF));
+            if (barWarnings.size() != bars.size()) barWarnings.assign(bars.size(), WarningState{});
+            for (size_t i = 0; i < bars.size(); ++i) {
+                const int32_t load = bars[i];
                 int32_t clamped = load < 0 ? 0 : load > 100 ? 100 : load;
                 int height = clamped * 38 / 100;
+                SolidBrush bar(Color(
+                    warningFill(barWarnings[i].follow(load, prefs.cpuLoad, prefs.warningColours), 0xC8FF3C00)));
                 if (pitch - gap > 0) {
                     graphics->FillRectangle(&track, x, 24, pitch - gap, 38);
                     if (height > 0) graphics->FillRectangle(&bar, x, 62 - height, pitch - gap, height);
@@ -492,6 +530,7 @@ public:
 
 private:
     Gdiplus::Bitmap* background = nullptr;
+    std::vector<WarningState> barWarnings;
 };
 
 }  // namespace

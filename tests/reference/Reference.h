@@ -7,7 +7,9 @@
 // It shares the running application's collector and image cache, but has
 // its own pages, surfaces, canvas, slide state and export. It also uses a few
 // pieces of the program itself, each with independent tests of its own: the
-// figure texts (FigureText), the frame blend with its table (blendImages),
+// figure texts with the temperature unit (FigureText), the warning levels and
+// colours (Warning), the clock's texts (ClockText), the date fitted to the
+// band (DateFit), the frame blend with its table (blendImages),
 // the slide offsets (transitionOffsets), the framework's drawing settings
 // with the text rendering hint (applyRenderingSettings) and the literal
 // history graph (Canvas::drawHistoryGraph), and for the More figures

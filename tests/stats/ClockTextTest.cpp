@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using testsupport::calendarTime;
@@ -64,4 +67,67 @@ TEST(ClockText, NoTextForATimeOutsideTheCalendar) {
     for (const Case& c : cases) EXPECT_EQ(formatClockText(c.time), L"") << c.what;
     // A leap second is a time all the same.
     EXPECT_EQ(formatClockText(with([](std::tm& t) { t.tm_sec = 60; })), L"17 March 2024   3:07:60  PM");
+}
+
+
+TEST(ClockText, TwentyFourHourTimeHasTwoDigitsEach) {
+    struct Case {
+        std::tm time;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {calendarTime(2026, 12, 19, 19, 15, 49), L"19:15:49"},
+        {calendarTime(2026, 12, 19, 0, 0, 0), L"00:00:00"},
+        {calendarTime(2026, 12, 19, 9, 5, 3), L"09:05:03"},
+        {calendarTime(2026, 12, 19, 12, 0, 0), L"12:00:00"},
+        {calendarTime(2026, 12, 19, 23, 59, 60), L"23:59:60"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(timeOfDay(c.time, true), c.text);
+    EXPECT_EQ(timeOfDay(calendarTime(2026, 12, 19, 19, 15, 49), false), L"7:15:49  PM");
+    EXPECT_EQ(clockLine(L"19 December 2026", L"19:15:49"), L"19 December 2026   19:15:49");
+}
+
+TEST(ClockText, LocalDatesInTheLocalesLanguageLongestFirst) {
+    const std::tm saturday = calendarTime(2026, 9, 19, 19, 15, 49);
+    struct Case {
+        const wchar_t* locale;
+        const wchar_t* weekday;  // in the first, the locale's long date
+        const wchar_t* withoutWeekday;
+    };
+    const Case cases[] = {
+        {L"en-GB", L"Saturday", L"19 September 2026"},
+        {L"de-DE", L"Samstag", L"19. September 2026"},
+        {L"fi-FI", L"lauantai", L"19. syyskuuta 2026"},
+        {L"pt-BR", L"s\u00E1bado", L"19 de setembro de 2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testsupport::toUtf8(c.locale));
+        const std::vector<std::wstring> dates = localDates(saturday, c.locale);
+        ASSERT_GE(dates.size(), 3u);
+        EXPECT_NE(dates.front().find(c.weekday), std::wstring::npos) << testsupport::toUtf8(dates.front());
+        EXPECT_NE(std::find(dates.begin(), dates.end(), c.withoutWeekday), dates.end());
+        // The short date last: digits and separators only.
+        EXPECT_EQ(dates.back().find_first_not_of(L"0123456789./-"), std::wstring::npos) << testsupport::toUtf8(dates.back());
+        for (size_t i = 0; i < dates.size(); ++i)
+            EXPECT_EQ(std::find(dates.begin() + static_cast<ptrdiff_t>(i) + 1, dates.end(), dates[i]), dates.end())
+                << "each once";
+    }
+    // No date for a time that is none, or a year the system cannot write.
+    std::tm failed{};
+    failed.tm_mday = failed.tm_mon = failed.tm_year = -1;
+    EXPECT_TRUE(localDates(failed, L"en-GB").empty());
+    EXPECT_TRUE(localDates(calendarTime(1500, 1, 1, 0, 0, 0), L"en-GB").empty());
+    EXPECT_TRUE(localDates(saturday, L"xx-NOT-A-LOCALE").empty());
+}
+
+TEST(ClockText, TheFirstDateThatFitsOrElseTheShortest) {
+    const std::vector<std::wstring> dates = {L"Saturday, 19 September 2026", L"19 September 2026", L"19/09/2026"};
+    auto characters = [](const std::wstring& d) { return static_cast<double>(d.size()); };
+    struct Case {
+        double room;
+        size_t chosen;
+    };
+    const Case cases[] = {{100, 0}, {27, 0}, {26.9, 1}, {17, 1}, {16, 2}, {10, 2}, {0, 2}};
+    for (const Case& c : cases) EXPECT_EQ(fittingDate(dates, characters, c.room), c.chosen) << c.room;
+    EXPECT_EQ(fittingDate(std::vector<std::wstring>{L"only"}, characters, 1.0), 0u);
 }
