@@ -70,7 +70,7 @@ struct MainPage::Scene {
     int32_t cpuLevel = 0, ramBar = 0;
     uint64_t cpuSamples = 0;
     bool coreTemp = false;
-    std::wstring cpuName, cpuSpeed, voltage, cpuTemperature;
+    std::wstring cpuName, cpuSpeed, voltage, cpuTemperature, sensorHint;
     bool hasGpu = false, gpuGraph = false, gpuClockShown = false, gpuTemperatureShown = false, gpuErrors = false;
     int32_t gpuLevel = 0, vramBar = 0;
     uint64_t gpuSamples = 0;
@@ -188,6 +188,7 @@ MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, 
     sample(cpuHistory, s.cpuLevel, cpuSamples);
     s.cpuSamples = cpuSamples;
     s.coreTemp = stats.coreTempRunning;
+    if (!s.coreTemp) s.sensorHint = stats.sensorHint;
     if (s.coreTemp) {
         s.cpuName = stats.cpuName;
         s.cpuSpeed = stats.cpuSpeed;
@@ -292,7 +293,7 @@ void MainPage::renderProcessorPanel(const Scene& s) {
               0xFF00C8C8);
     if (!s.coreTemp) {
         // The last readings stay in the record but are stale.
-        drawText(cpuLine, L"Start CoreTemp!", 0xFF00C8C8, t.font15, 4, 6, nullptr);
+        drawText(cpuLine, s.sensorHint, 0xFF00C8C8, t.font15, 4, 6, nullptr);
         return;
     }
     drawText(cpuLine, s.cpuName, 0xFF00C8C8, t.font15, 4, 6, nullptr);

@@ -9,6 +9,8 @@
 #include "FigureSampler.h"
 #include "GpuReaders.h"
 #include "Memory.h"
+#include "SensorGpu.h"
+#include "SensorSources.h"
 #include "SysException.h"
 #include "UnreadMail.h"
 
@@ -39,7 +41,9 @@ public:
 
 }  // namespace
 
-SystemInfo::SystemInfo() : RateUpdater(updateIntervalMs) {
+SystemInfo::SystemInfo() : SystemInfo(std::make_unique<SourceChoice>(standardSources())) {}
+
+SystemInfo::SystemInfo(std::unique_ptr<SourceChoice> choice) : RateUpdater(updateIntervalMs), sources(std::move(choice)) {
     if (FAILED(CoCreateGuid(&eventContext))) throw Tiravo::SysException(L"Could not create Guid", errorTitle);
     if (FAILED(CoCreateInstance(mmDeviceEnumeratorClass, nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                                 deviceEnumerator.putVoid())) ||
@@ -52,29 +56,41 @@ SystemInfo::SystemInfo() : RateUpdater(updateIntervalMs) {
     gpuReader = chooseGpuReader();
     stats.hasGpu = gpuReader != nullptr;
     if (gpuReader) stats.gpuName = gpuReader->getName();
+    else sensorGpu = std::make_unique<SensorGpu>();
 }
 
 SystemInfo::~SystemInfo() {
     unregisterVolumeCallbacks();
     deviceEnumerator.reset();
     gpuReader.reset();
+    sensorGpu.reset();
+    sources.reset();
     figureSampler.reset();
     cpuUsage.reset();
 }
 
 void SystemInfo::setPreferences(const Preferences& chosen) {
     preferences = chosen;
+    stats.sensorHint = SourceChoice::hint(preferences.sensorSource);
     // The main page draws again although no figure moved.
     updated = true;
 }
 
 void SystemInfo::onUpdate() {
-    CoreTempProxy coreTemp;  // one per cycle, released at its end
-    applyCoreTemp(coreTemp, stats);
+    sources->cycle(preferences.sensorSource, stats);
 
     stats.cpuLoad = cpuUsage->getUsage();
 
-    if (gpuReader) stats.gpu = gpuReader->getStats();
+    if (gpuReader) {
+        stats.gpu = gpuReader->getStats();
+    } else {
+        // The card of the sensor program in use, for as long as it answers.
+        const ProcessorSource* source = sources->inUse();
+        sensorGpu->use(source ? source->readings() : nullptr);
+        stats.hasGpu = sensorGpu->init();
+        stats.gpuName = stats.hasGpu ? sensorGpu->getName() : L"";
+        stats.gpu = stats.hasGpu ? sensorGpu->getStats() : GpuStats{};
+    }
 
     // The registry walk is the dearest step; every eleventh cycle is enough.
     if (mailCounter >= mailPollEvery) {
