@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
 #   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures]
-#                  [--coretemp | --hwinfo]
+#                  [--coretemp | --hwinfo | --hwinfo-nocard]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
 # page:  the frames of a scripted minute (collection cycles every 300 ms, a
@@ -19,7 +19,9 @@
 #        the first second), whose process list is then read every second;
 #        --coretemp, --hwinfo: with made-up Core Temp or HWiNFO figures
 #        published beside it (tools/demo's publisher), so the processor
-#        panel is read from that source;
+#        panel is read from that source (HWiNFO's with an Intel card, so the
+#        graphics panel is drawn too; --hwinfo-nocard without it, as Core
+#        Temp's run has no card);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
 # cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
@@ -46,6 +48,7 @@ for arg in "$@"; do
     --figures) figures=1 ;;
     --coretemp) source=coretemp ;;
     --hwinfo) source=hwinfo ;;
+    --hwinfo-nocard) source=hwinfo-nocard ;;
     frame|page|cpu|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
@@ -75,7 +78,8 @@ mode_name() {
   local with=
   case "$source" in
     coretemp) with=", Core Temp figures" ;;
-    hwinfo) with=", HWiNFO figures" ;;
+    hwinfo) with=", HWiNFO figures with a card" ;;
+    hwinfo-nocard) with=", HWiNFO figures without a card" ;;
   esac
   case "$preview" in
     "") if [ -n "$figures" ]; then echo "LCD mode, second statistics page$with"; else echo "LCD mode$with"; fi ;;

@@ -7,7 +7,7 @@
 // that no vendor library reads). With --publish it only publishes, until it
 // is ended, for a benchmark's applet.
 //   DemoFigures.exe [--hwinfo] <program> [arguments...]
-//   DemoFigures.exe --publish coretemp|hwinfo
+//   DemoFigures.exe --publish coretemp|hwinfo|hwinfo-nocard
 #include "CoreTempPublisher.h"
 #include "HwInfoPublisher.h"
 #include "StandInHost.h"
@@ -83,7 +83,7 @@ void publishCpu(CoreTempPublisher& coreTemp, double t) {
 
 // An AMD desktop with an Intel card as HWiNFO shows it, with a hotter drive
 // and board reading beside the processor's.
-void publishHwInfo(hwinfostandin::Publisher& hwinfo, double t) {
+void publishHwInfo(hwinfostandin::Publisher& hwinfo, double t, bool withCard = true) {
     using namespace hwinfostandin;
     double multiplier = std::round(drift(t, 36.0, 47.0, 53.0, 0.3));
     std::vector<Sensor> sensors = amdDesktopWithIntelCard(std::round(drift(t, 41.0, 68.0, 47.0, 0.0) * 10.0) / 10.0,
@@ -98,6 +98,7 @@ void publishHwInfo(hwinfostandin::Publisher& hwinfo, double t) {
     sensors[5].readings[1].value = std::round(drift(t, 1'100.0, 2'400.0, 37.0, 1.1));
     sensors[5].readings[2].value = drift(t, 8.0, 95.0, 37.0, 1.1);
     sensors[5].readings[3].value = drift(t, 30.0, 75.0, 73.0, 2.0);
+    if (!withCard) sensors.pop_back();
     hwinfo.publish(sensors);
 }
 
@@ -105,11 +106,11 @@ void publishHwInfo(hwinfostandin::Publisher& hwinfo, double t) {
 int publishOnly(const std::wstring& which) {
     ULONGLONG start = GetTickCount64();
     auto seconds = [&] { return static_cast<double>(GetTickCount64() - start) / 1000.0; };
-    if (which == L"hwinfo") {
+    if (which == L"hwinfo" || which == L"hwinfo-nocard") {
         hwinfostandin::Publisher hwinfo;
         if (!hwinfo.ok()) return 1;
         for (;;) {
-            publishHwInfo(hwinfo, seconds());
+            publishHwInfo(hwinfo, seconds(), which == L"hwinfo");
             Sleep(250);
         }
     }
@@ -121,7 +122,7 @@ int publishOnly(const std::wstring& which) {
             Sleep(250);
         }
     }
-    std::fprintf(stderr, "--publish wants coretemp or hwinfo\n");
+    std::fprintf(stderr, "--publish wants coretemp, hwinfo or hwinfo-nocard\n");
     return 2;
 }
 
