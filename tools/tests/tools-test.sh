@@ -177,7 +177,9 @@ shared_prefix() {
 # The decoy sleeps, so that it costs the tests that run beside it nothing.
 cpu_benchmark_decoy() {
   local prefix="$build/$PENDRAVINE_RUN_PREFIX" out="$scratch/bench.log" bench decoy seen=
-  PENDRAVINE_CPU_SECONDS=3 "$root/tools/bench.sh" cpu >"$out" 2>&1 &
+  # Long enough for the idle server to use a clock tick or more (0.3 % of a
+  # core is about one 10 ms tick in 3 s, which it often missed).
+  PENDRAVINE_CPU_SECONDS=8 "$root/tools/bench.sh" cpu >"$out" 2>&1 &
   bench=$!
   # The decoy comes once the applet runs, so it is the newest of that name.
   for _ in $(seq 1200); do
