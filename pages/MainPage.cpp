@@ -77,7 +77,7 @@ struct MainPage::Scene {
     uint32_t cpuCaptionColour = normalCpuText, ramColour = normalMemoryBar;
     uint64_t cpuSamples = 0;
     bool coreTemp = false;
-    std::wstring cpuName, cpuSpeed, voltage, cpuTemperature;
+    std::wstring cpuName, cpuSpeed, voltage, cpuTemperature, sensorHint;
     uint32_t cpuTemperatureColour = normalCpuText;
     bool hasGpu = false, gpuGraph = false, gpuClockShown = false, gpuTemperatureShown = false, gpuErrors = false;
     int32_t gpuLevel = 0, vramBar = 0;
@@ -256,6 +256,7 @@ MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, 
 void MainPage::gatherProcessorTexts(Scene& s, const SystemStats& stats, const Preferences& prefs) {
     s.coreTemp = stats.coreTempRunning;
     if (!s.coreTemp) {
+        s.sensorHint = stats.sensorHint;
         cpuTemperatureWarning.reset();
         return;
     }
@@ -348,7 +349,7 @@ void MainPage::renderProcessorPanel(const Scene& s) {
               s.cpuCaptionColour);
     if (!s.coreTemp) {
         // The last readings stay in the record but are stale.
-        drawText(cpuLine, L"Start CoreTemp!", 0xFF00C8C8, t.font15, 4, 6, nullptr);
+        drawText(cpuLine, s.sensorHint, 0xFF00C8C8, t.font15, 4, 6, nullptr);
         return;
     }
     drawText(cpuLine, s.cpuName, 0xFF00C8C8, t.font15, 4, 6, nullptr);

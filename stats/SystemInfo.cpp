@@ -9,6 +9,8 @@
 #include "FigureSampler.h"
 #include "GpuChoice.h"
 #include "Memory.h"
+#include "SensorGpu.h"
+#include "SensorSources.h"
 #include "SysException.h"
 #include "UnreadMail.h"
 
@@ -39,7 +41,9 @@ public:
 
 }  // namespace
 
-SystemInfo::SystemInfo() : RateUpdater(updateIntervalMs) {
+SystemInfo::SystemInfo() : SystemInfo(std::make_unique<SourceChoice>(standardSources())) {}
+
+SystemInfo::SystemInfo(std::unique_ptr<SourceChoice> choice) : RateUpdater(updateIntervalMs), sources(std::move(choice)) {
     if (FAILED(CoCreateGuid(&eventContext))) throw Tiravo::SysException(L"Could not create Guid", errorTitle);
     if (FAILED(CoCreateInstance(mmDeviceEnumeratorClass, nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                                 deviceEnumerator.putVoid())) ||
@@ -50,6 +54,7 @@ SystemInfo::SystemInfo() : RateUpdater(updateIntervalMs) {
     figureSampler = std::make_unique<FigureSampler>();
     xinput = std::make_unique<XInputLibrary>();
     gpu = std::make_unique<GpuChoice>();
+    sensorGpu = std::make_unique<SensorGpu>();
     showCard();
 }
 
@@ -64,6 +69,8 @@ SystemInfo::~SystemInfo() {
     unregisterVolumeCallbacks();
     deviceEnumerator.reset();
     gpu.reset();
+    sensorGpu.reset();
+    sources.reset();
     figureSampler.reset();
     cpuUsage.reset();
 }
@@ -80,11 +87,16 @@ void SystemInfo::setPreferences(const Preferences& chosen) {
         // Another card's figures: the page draws them as a cycle's.
         updated = true;
     }
+    std::wstring hint = SourceChoice::hint(preferences.sensorSource);
+    if (hint != stats.sensorHint) {
+        stats.sensorHint = hint;
+        // Another hint while no source runs: drawn at once.
+        updated = true;
+    }
 }
 
 void SystemInfo::onUpdate() {
-    CoreTempProxy coreTemp;  // one per cycle, released at its end
-    applyCoreTemp(coreTemp, stats);
+    sources->cycle(preferences.sensorSource, stats);
 
     stats.cpuLoad = cpuUsage->getUsage();
 
@@ -93,6 +105,14 @@ void SystemInfo::onUpdate() {
         GpuStats figures = stats.gpu;
         showCard();
         stats.gpu = figures;
+    }
+    if (!gpu->hasReader()) {
+        // The card of the sensor program in use, for as long as it answers.
+        const ProcessorSource* source = sources->inUse();
+        sensorGpu->use(source ? source->readings() : nullptr);
+        stats.hasGpu = sensorGpu->init();
+        stats.gpuName = stats.hasGpu ? sensorGpu->getName() : L"";
+        stats.gpu = stats.hasGpu ? sensorGpu->getStats() : GpuStats{};
     }
 
     // The registry walk is the dearest step; every eleventh cycle is enough.

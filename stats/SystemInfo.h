@@ -20,6 +20,8 @@
 class CpuUsage;
 class FigureSampler;
 class GpuChoice;
+class SensorGpu;
+class SourceChoice;
 class XInputLibrary;
 
 // Gathers every figure the pages show into stats, every 300 ms when ticked.
@@ -29,6 +31,8 @@ public:
     // Throws Tiravo::SysException when no GUID or no audio device enumerator
     // can be created. COM must be initialised on this thread.
     SystemInfo();
+    // With the processor sources given (tests); the default is standardSources().
+    explicit SystemInfo(std::unique_ptr<SourceChoice> sources);
     ~SystemInfo() override;
     SystemInfo(const SystemInfo&) = delete;
     SystemInfo& operator=(const SystemInfo&) = delete;
@@ -100,6 +104,8 @@ private:
     std::unique_ptr<CpuUsage> cpuUsage;
     std::unique_ptr<FigureSampler> figureSampler;
     std::unique_ptr<GpuChoice> gpu;
+    std::unique_ptr<SourceChoice> sources;
+    std::unique_ptr<SensorGpu> sensorGpu;  // the card when no vendor library reads one
     std::unique_ptr<XInputLibrary> xinput;
     std::tm localTime{};
     int32_t mailCounter = 0;

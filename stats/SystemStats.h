@@ -28,7 +28,8 @@ struct SystemStats {
     std::wstring cpuSpeed;        // "3600.00MHz (100.00 x 36.00)"
     float cpuVid = 0.0f;          // volts
     int32_t ramUsage = 0;         // percent
-    bool coreTempRunning = false; // the last Core Temp read succeeded
+    bool coreTempRunning = false; // the last cycle's processor source answered (Core Temp or another)
+    std::wstring sensorHint = L"Start CoreTemp!";  // shown while none answers
     GpuStats gpu;
     std::wstring gpuName;
     bool hasGpu = false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
 #   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures]
+#                  [--coretemp | --hwinfo | --hwinfo-nocard]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
 # page:  the frames of a scripted minute (collection cycles every 300 ms, a
@@ -16,6 +17,11 @@
 #        software there but refusing (each try goes as far as the init call);
 #        --figures: in LCD mode on the More figures page (Cancel in
 #        the first second), whose process list is then read every second;
+#        --coretemp, --hwinfo: with made-up Core Temp or HWiNFO figures
+#        published beside it (tools/demo's publisher), so the processor
+#        panel is read from that source (HWiNFO's with an Intel card, so the
+#        graphics panel is drawn too; --hwinfo-nocard without it, as Core
+#        Temp's run has no card);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
 # cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
@@ -35,12 +41,16 @@ pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 preview=
 figures=
+source=
 benches=()
 for arg in "$@"; do
   case "$arg" in
     --preview) preview=1 ;;
     --refusing) preview=refusing ;;
     --figures) figures=1 ;;
+    --coretemp) source=coretemp ;;
+    --hwinfo) source=hwinfo ;;
+    --hwinfo-nocard) source=hwinfo-nocard ;;
     frame|page|cpu|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
@@ -79,10 +89,16 @@ use_lcd() {
 }
 
 mode_name() {
+  local with=
+  case "$source" in
+    coretemp) with=", Core Temp figures" ;;
+    hwinfo) with=", HWiNFO figures with a card" ;;
+    hwinfo-nocard) with=", HWiNFO figures without a card" ;;
+  esac
   case "$preview" in
-    "") if [ -n "$figures" ]; then echo "LCD mode, More figures page"; else echo "LCD mode"; fi ;;
-    refusing) echo "preview mode, LCD software refusing" ;;
-    *) echo "preview mode, no LCD software" ;;
+    "") if [ -n "$figures" ]; then echo "LCD mode, More figures page$with"; else echo "LCD mode$with"; fi ;;
+    refusing) echo "preview mode, LCD software refusing$with" ;;
+    *) echo "preview mode, no LCD software$with" ;;
   esac
 }
 
@@ -98,6 +114,14 @@ cpu_share() {
   log=$(mktemp)
   export LCDEMU_LOG
   LCDEMU_LOG=$(pendravine_winpath "$log")
+  # A sensor program's made-up figures, published until it is stopped by its pid.
+  local publisher=
+  if [ -n "$source" ]; then
+    wine "$PENDRAVINE_BUILD/bin/DemoFigures.exe" --publish "$source" >/dev/null 2>&1 &
+    publisher=$!
+    pendravine_children+=("$publisher")
+    sleep 1
+  fi
   # The pid Wine starts with is the applet's own process; only it and the
   # prefix's own server are measured and stopped.
   wine "$PENDRAVINE_BUILD/bin/Pendravine.exe" >/dev/null 2>&1 &
@@ -115,6 +139,10 @@ cpu_share() {
   t1=$(cpu_ticks "$pid"); s1=$(cpu_ticks "$server")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  if [ -n "$publisher" ]; then
+    kill "$publisher" 2>/dev/null || true
+    wait "$publisher" 2>/dev/null || true
+  fi
   unset LCDEMU_LOG
   # Log times are milliseconds since 1601; the process start is Linux's.
   awk -v started="$started" '

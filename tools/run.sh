@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the applet and runs it in the LCD emulator window.
-#   tools/run.sh [--preview | --late-lcd SECONDS] [--lose-lcd FRAME SECONDS] [--demo] [applet arguments...]
+#   tools/run.sh [--preview | --late-lcd SECONDS] [--lose-lcd FRAME SECONDS] [--demo | --demo-hwinfo]
+#                [applet arguments...]
 # --preview: no LCD, so the applet shows its preview window and tray icon.
 # --late-lcd: the LCD comes up SECONDS after the applet, as when the keyboard's
 #             software starts later; until then the applet is in preview mode.
@@ -9,6 +10,9 @@
 #             meanwhile the applet is in preview mode, with its tray icon.
 # --demo:    made-up Core Temp and graphics card figures that drift slowly,
 #            so every panel shows something; without it, this machine's own.
+# --demo-hwinfo: the same with made-up HWiNFO figures instead of Core Temp's
+#            and NVIDIA's: an AMD processor and an Intel card that no vendor
+#            library reads, which the applet takes from HWiNFO.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
@@ -33,6 +37,7 @@ while [ $# -gt 0 ]; do
       shift 2
       ;;
     --demo) demo=1 ;;
+    --demo-hwinfo) demo=hwinfo ;;
     *) break ;;
   esac
   shift
@@ -53,7 +58,9 @@ else
 fi
 program=("$PENDRAVINE_BUILD/bin/Pendravine.exe")
 if [ -n "$demo" ]; then
-  program=("$PENDRAVINE_BUILD/bin/DemoFigures.exe" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")")
+  program=("$PENDRAVINE_BUILD/bin/DemoFigures.exe")
+  [ "$demo" != hwinfo ] || program+=(--hwinfo)
+  program+=("$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")")
 fi
 [ -z "$demo" ] || PENDRAVINE_DEMO_STARTED=1
 # The demonstration's copy of the applet takes the made-up network counters

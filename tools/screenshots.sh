@@ -2,13 +2,23 @@
 # Makes the README's pictures again from the emulator's captured frames:
 # the statistics page of the demonstration (tools/run.sh --demo), the second
 # statistics page, the audio device page and the options page, as docs/*.png.
-#   tools/screenshots.sh
+#   tools/screenshots.sh [--hwinfo]
+# --hwinfo: only the statistics page of the HWiNFO demonstration
+#           (tools/run.sh --demo-hwinfo), as docs/statistics-hwinfo.png.
 # PENDRAVINE_SCREENSHOT_FRAME: frame of the statistics picture (default
 # 1100, about 75 s in, when the history graphs are nearly full).
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 # The applet, the emulator and the demonstration's pieces; no test program.
 pendravine_build_targets=("${pendravine_applet_targets[@]}" DemoFigures)
+
+demo_flags=()
+shots_wanted="statistics more-figures audio-devices options"
+case "${1:-}" in
+  --hwinfo) demo_flags=(--hwinfo); shots_wanted="statistics-hwinfo" ;;
+  "") ;;
+  *) echo "unknown argument: $1" >&2; exit 2 ;;
+esac
 
 pendravine_packages+=(imagemagick)
 pendravine_setup
@@ -36,7 +46,7 @@ echo "Running the demonstration for about $((s * 66 / 1000 + 25)) s"
 PENDRAVINE_DEMO_STARTED=1
 # As in run.sh --demo: the copy's made-up network counters before Wine's.
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;iphlpapi=n,b"
-wine "$PENDRAVINE_BUILD/bin/DemoFigures.exe" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")" &
+wine "$PENDRAVINE_BUILD/bin/DemoFigures.exe" "${demo_flags[@]}" "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/Pendravine.exe")" &
 applet=$!
 pendravine_children+=("$applet")
 # Each frame is 300 KB: keep only the ones we want.
@@ -53,8 +63,9 @@ wait "$applet" || status=$?
 [ "$status" -eq 0 ] || { echo "The applet exited with code $status" >&2; exit 1; }
 
 mkdir -p "$docs"
-for shot in "statistics:$s" "more-figures:$figures" "audio-devices:$devices" "options:$options"; do
+for shot in "statistics:$s" "statistics-hwinfo:$s" "more-figures:$figures" "audio-devices:$devices" "options:$options"; do
   name=${shot%%:*} file=$(frame_file "${shot#*:}")
+  [[ " $shots_wanted " == *" $name "* ]] || continue
   [ -f "$file" ] || { echo "No frame ${shot#*:} was captured" >&2; exit 1; }
   # No time stamps in the file, so an unchanged picture makes an unchanged file.
   convert -size 320x240 -depth 8 "bgra:$file" -alpha off -strip -define png:compression-level=9 \

@@ -3,6 +3,7 @@
 #include "Captures.h"
 #include "ClockText.h"
 #include "CoreTempPublisher.h"
+#include "HwInfoPublisher.h"
 #include "PreferencesStore.h"
 #include "StandInHost.h"
 #include "TestSupport.h"
@@ -137,6 +138,81 @@ TEST_F(Applet, ShowsTheStatisticsPageWithCoreTempFiguresAndSlidesToTheMenu) {
     EXPECT_NE(sliding.rgb(8, 236), 0u);
     EXPECT_FALSE(listed.hasColourIn(4, 6, 150, 60, teal));
     EXPECT_EQ(listed.rgb(300, 18), 0xFFFFFFu) << "the arrow to the options page";
+}
+
+namespace {
+
+// The pixels of a box drawn exactly in one colour: the inside of the
+// glyphs of a text, whatever lies behind their edges (the load graph moves).
+std::vector<int> pixelsOf(const Capture& picture, int left, int top, int right, int bottom, uint32_t colour) {
+    std::vector<int> found;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+            if (picture.rgb(x, y) == colour) found.push_back(y * 320 + x);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(Applet, TakesHwInfoWithoutCoreTempForTheProcessorAndAnyCard) {
+    // An AMD processor at 45 degrees and an Intel card no vendor library
+    // reads; a cooler drive for now, and the board's hotter "CPU" reading.
+    hwinfostandin::Publisher hwinfo;
+    ASSERT_TRUE(hwinfo.ok());
+    hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard(45.0, 30.0));
+
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(130));
+    ChildProcess applet(program(), L"");
+    auto waitForPictures = [&](size_t count) {
+        for (int waited = 0; waited < 30000 && calls("setBackground").size() < count; waited += 20) Sleep(20);
+        return calls("setBackground").size() >= count;
+    };
+    // A hotter drive from frame 30; the processor at 71 degrees from frame 70.
+    ASSERT_TRUE(waitForPictures(30));
+    hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard(45.0, 97.0));
+    const double hotterDrive = testsupport::preciseSystemTimeMs();
+    ASSERT_TRUE(waitForPictures(70));
+    const double hotterProcessor = testsupport::preciseSystemTimeMs();
+    hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard(71.0, 97.0));
+    ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0)) << "Exit Applet ends it with 0";
+
+    auto pictures = calls("setBackground");
+    auto frame = [&](const EmulatorCall& call) { return Capture{capturedBytes(dir, capturedNumber(call.rest))}; };
+    Capture statistics = frame(pictures[25]);
+    ASSERT_EQ(statistics.bytes.size(), 307200u);
+    // The processor's name, clock and voltage lines and its temperature, in teal.
+    constexpr uint32_t teal = 0x00C8C8, green = 0x32C864, yellow = 0xC8C850;
+    for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, teal)) << top;
+    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, teal)) << "temperature";
+    // The card's name, clock and temperature in green, and neither yellow
+    // message: no "no supported GPU", every figure read.
+    EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, green)) << "name";
+    EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, green)) << "clock";
+    EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, green)) << "temperature";
+    EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, yellow, 10)) << "a message";
+
+    // The temperature text until the processor's reading changed: the same
+    // whatever the drive did, then another within two seconds.
+    auto temperature = [&](const Capture& c) { return pixelsOf(c, 100, 80, 206, 107, teal); };
+    const std::vector<int> before = temperature(statistics);
+    ASSERT_FALSE(before.empty());
+    double changedAt = 0;
+    size_t afterDrive = 0;
+    for (size_t i = 10; i < pictures.size() && pictures[i].timeMs < hotterProcessor + 3000; ++i) {
+        Capture c = frame(pictures[i]);
+        if (c.bytes.size() != 307200u) continue;
+        if (pictures[i].timeMs <= hotterProcessor) {
+            EXPECT_EQ(temperature(c), before) << "picture " << i << " shows another temperature";
+            if (pictures[i].timeMs > hotterDrive + 700) ++afterDrive;
+        } else if (!changedAt && temperature(c) != before) {
+            changedAt = pictures[i].timeMs;
+        }
+    }
+    EXPECT_GT(afterDrive, 10u) << "pictures seen with the hotter drive published";
+    ASSERT_GT(changedAt, 0.0) << "the new temperature never showed";
+    EXPECT_LT(changedAt - hotterProcessor, 2000.0);
 }
 
 TEST_F(Applet, ASecondInstanceIsRefusedWhileTheFirstRuns) {

@@ -232,6 +232,23 @@ TEST_F(MainPageTest, ProcessorTextsFollowCoreTemp) {
     EXPECT_TRUE(none(changedAbove(without, gone)));
 }
 
+TEST_F(MainPageTest, WithASourceChosenTheReminderNamesIt) {
+    // A new choice makes the page draw again; here without a new load sample,
+    // so the graph stands still and only the text can differ.
+    auto choose = [&](SensorSource source) {
+        Preferences chosen;
+        chosen.sensorSource = source;
+        info->setPreferences(chosen);
+        info->updated = false;
+        return frame();
+    };
+    Pixels automatic = frame();
+    Pixels named = choose(SensorSource::HWiNFO);
+    EXPECT_FALSE(none(changedAbove(automatic, named)));
+    EXPECT_TRUE(inside(changedAbove(automatic, named), {4, 6, 200, 24})) << "only the reminder's line";
+    EXPECT_TRUE(none(changedAbove(automatic, choose(SensorSource::Automatic))));
+}
+
 TEST_F(MainPageTest, GraphicsPanelShowsTheCardOrWhyNot) {
     Pixels noCard = frame();
     EXPECT_FALSE(hasColourIn(noCard, {4, 150, 200, 185}, yellow));

@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "GpuChoice.h"
 #include "GpuFixture.h"
+#include "HwInfoPublisher.h"
 #include "SystemInfo.h"
 #include "UnreadMail.h"
 
@@ -324,4 +325,77 @@ TEST_F(CollectorWithGpu, TheChosenCardFallsBackWhileGoneAndReturns) {
         EXPECT_EQ(nvSeen().calls[gpustandin::NvInitialize], inits);
     }
     EXPECT_EQ(nvSeen().calls[gpustandin::NvInitialize], nvSeen().calls[gpustandin::NvUnload]);
+}
+
+TEST_F(Collector, HwInfoWithoutCoreTempFillsTheProcessorAndTheCardAndCoreTempComesFirstAgain) {
+    const SystemStats& s = info->stats;
+    hwinfostandin::Publisher hwinfo;
+    ASSERT_TRUE(hwinfo.ok());
+    hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard(52.4, 77.0));
+    info->onUpdate();
+    ASSERT_TRUE(s.coreTempRunning);
+    EXPECT_EQ(s.cpuName, L"AMD Ryzen 7 5800X");
+    EXPECT_EQ(s.cpuTemp, 52) << "the processor's, not the hotter drive or board";
+    EXPECT_FALSE(s.isFahrenheit);
+    EXPECT_EQ(s.cpuSpeed, L"4649.20MHz (99.98 x 46.49)");
+    EXPECT_FLOAT_EQ(s.cpuVid, 1.3125f);
+    // No vendor library reads the Intel card: HWiNFO's readings of it.
+    EXPECT_TRUE(s.hasGpu);
+    EXPECT_EQ(s.gpuName, L"Intel Arc A770");
+    EXPECT_EQ(s.gpu, (GpuStats{37, 48, 25, 2'400'000, true, true, true, true}));
+
+    {
+        // Core Temp comes first under Automatic; the card is the source in
+        // use's, and Core Temp has none.
+        CoreTempPublisher coreTemp;
+        auto data = CoreTempPublisher::readings(1, 1, "Core Temp CPU");
+        data.temp[0] = 44.0f;
+        coreTemp.publish(data);
+        info->onUpdate();
+        EXPECT_EQ(s.cpuName, L"Core Temp CPU");
+        EXPECT_EQ(s.cpuTemp, 44);
+        EXPECT_FALSE(s.hasGpu);
+        EXPECT_EQ(s.gpuName, L"");
+        EXPECT_EQ(s.gpu, GpuStats{});
+    }
+    // Core Temp closed: HWiNFO in the next cycle.
+    info->onUpdate();
+    EXPECT_TRUE(s.coreTempRunning);
+    EXPECT_EQ(s.cpuName, L"AMD Ryzen 7 5800X");
+    EXPECT_TRUE(s.hasGpu);
+
+    // HWiNFO stops sharing: nothing runs; the hint and no card.
+    auto stopped = hwinfostandin::build(hwinfostandin::amdDesktopWithIntelCard());
+    hwinfostandin::put32(stopped, hwinfo::signatureAt, hwinfo::stoppedSignature);
+    hwinfo.publish(stopped);
+    info->onUpdate();
+    EXPECT_FALSE(s.coreTempRunning);
+    EXPECT_EQ(s.sensorHint, L"Start CoreTemp!");
+    EXPECT_FALSE(s.hasGpu);
+}
+
+TEST_F(Collector, ANamedSourceIsTheOnlyOneReadAndItsNameIsTheHint) {
+    const SystemStats& s = info->stats;
+    CoreTempPublisher coreTemp;
+    auto data = CoreTempPublisher::readings(1, 1, "Core Temp CPU");
+    data.temp[0] = 44.0f;
+    coreTemp.publish(data);
+    Preferences chosen;
+    chosen.sensorSource = SensorSource::HWiNFO;
+    info->setPreferences(chosen);
+    EXPECT_EQ(s.sensorHint, L"Start HWiNFO!") << "at once, before the next cycle";
+    info->onUpdate();
+    EXPECT_FALSE(s.coreTempRunning);
+
+    hwinfostandin::Publisher hwinfo;
+    hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard(60.0));
+    info->onUpdate();
+    EXPECT_TRUE(s.coreTempRunning);
+    EXPECT_EQ(s.cpuTemp, 60);
+
+    chosen.sensorSource = SensorSource::CoreTemp;
+    info->setPreferences(chosen);
+    info->onUpdate();
+    EXPECT_EQ(s.cpuTemp, 44);
+    EXPECT_EQ(s.sensorHint, L"Start CoreTemp!");
 }

@@ -7,6 +7,8 @@
 #include "CpuUsage.h"
 #include "FigureSampler.h"
 #include "HardwareMonitor.h"
+#include "HwInfoPublisher.h"
+#include "SensorTable.h"
 #include "ScopedWin.h"
 #include "SystemInfo.h"
 #include "UnreadMail.h"
@@ -188,6 +190,64 @@ void measureHardwareMonitor() {
     std::printf("hardware monitor read between queries (the last set, %zu readings): median %.2f us\n", readings, us);
 }
 
+// A machine with many sensors: the AMD desktop's readings and enough more
+// (fans, voltages, per-core figures) to make about `readings` in all.
+std::vector<hwinfostandin::Sensor> manyReadings(size_t readings) {
+    using namespace hwinfostandin;
+    std::vector<Sensor> sensors = amdDesktopWithIntelCard();
+    size_t have = 0;
+    for (const Sensor& s : sensors) have += s.readings.size();
+    for (int board = 0; have < readings; ++board) {
+        Sensor extra{"Bench Board Sensor " + std::to_string(board), {}};
+        for (int i = 0; i < 20 && have < readings; ++i, ++have)
+            extra.readings.push_back({i % 2 ? Fan : Volt, "Reading " + std::to_string(i), i % 2 ? "RPM" : "V", 1.0 + i});
+        sensors.push_back(std::move(extra));
+    }
+    return sensors;
+}
+
+template <typename Work>
+double timed(int runs, Work work) {
+    std::vector<double> spent;
+    for (int i = 0; i < runs; ++i) {
+        double start = nowUs();
+        work();
+        spent.push_back(nowUs() - start);
+    }
+    return median(spent);
+}
+
+// HWiNFO's shared memory: one read (mutex, mapping, copy, parse), the parse
+// and the naming table alone, and the collector's cycle with HWiNFO as its source.
+void measureHwInfo() {
+    for (size_t count : {size_t{22}, size_t{300}, size_t{1000}}) {
+        hwinfostandin::Publisher hwinfo(1 << 20);
+        if (!hwinfo.ok()) {
+            std::printf("HWiNFO's mapping exists already: not measured\n");
+            return;
+        }
+        auto bytes = hwinfostandin::build(manyReadings(count));
+        hwinfo.publish(bytes);
+        HwInfoProgram program;
+        SensorSet set;
+        double read = timed(2000, [&] { program.read(set); });
+        double parse = timed(2000, [&] { hwinfo::parse(bytes.data(), bytes.size(), set); });
+        double table = timed(2000, [&] {
+            ProcessorFigures cpu = processorFigures(set);
+            GpuFigures gpu = gpuFigures(set);
+            (void)cpu;
+            (void)gpu;
+        });
+        std::printf("HWiNFO read, %zu readings (%zu bytes): median %.1f us; of which parse %.1f us; the naming table "
+                    "%.1f us\n",
+                    set.size(), bytes.size(), read, parse, table);
+        if (count == 300) {
+            SystemInfo info;
+            measureCycles(info, "HWiNFO present (300 readings), no Core Temp");
+        }
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -251,6 +311,7 @@ int main() {
         }
         std::printf("clockText: median %.2f us (%zu runs)\n", median(clock), clock.size());
     }
+    measureHwInfo();
     measureFigures();
     measureHardwareMonitor();
 

@@ -3,8 +3,13 @@
 // on its command line, and lets the figures drift slowly while it runs, so
 // every panel shows something and the history graphs fill. Ends with the
 // program's exit code, taking the stand-in out of the system folder again.
-//   DemoFigures.exe <program> [arguments...]
+// With --hwinfo it plays HWiNFO instead (an AMD processor and an Intel card
+// that no vendor library reads). With --publish it only publishes, until it
+// is ended, for a benchmark's applet.
+//   DemoFigures.exe [--hwinfo] <program> [arguments...]
+//   DemoFigures.exe --publish coretemp|hwinfo|hwinfo-nocard
 #include "CoreTempPublisher.h"
+#include "HwInfoPublisher.h"
 #include "StandInHost.h"
 #include "UnreadMail.h"
 
@@ -14,13 +19,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Everything after our own name on the raw command line.
-std::wstring childCommandLine() {
-    const wchar_t* p = GetCommandLineW();
+// The raw command line after its first word.
+const wchar_t* afterWord(const wchar_t* p) {
     if (*p == L'"') {
         for (++p; *p && *p != L'"'; ++p) {
         }
@@ -30,6 +37,17 @@ std::wstring childCommandLine() {
     }
     while (*p == L' ' || *p == L'\t') ++p;
     return p;
+}
+
+// Everything after our own name on the raw command line.
+std::wstring childCommandLine() { return afterWord(GetCommandLineW()); }
+
+// Takes a leading option off the command line.
+bool takeOption(std::wstring& command, const wchar_t* option) {
+    size_t n = std::wcslen(option);
+    if (command.compare(0, n, option) != 0 || (command.size() > n && command[n] != L' ')) return false;
+    command = afterWord(command.c_str());
+    return true;
 }
 
 // A slow swing between lo and hi: two waves of unrelated periods, so the
@@ -61,6 +79,51 @@ void publishCpu(CoreTempPublisher& coreTemp, double t) {
     WaitForSingleObject(coreTemp.mutexHandle(), 1000);
     coreTemp.publish(data);
     ReleaseMutex(coreTemp.mutexHandle());
+}
+
+// An AMD desktop with an Intel card as HWiNFO shows it, with a hotter drive
+// and board reading beside the processor's.
+void publishHwInfo(hwinfostandin::Publisher& hwinfo, double t, bool withCard = true) {
+    using namespace hwinfostandin;
+    double multiplier = std::round(drift(t, 36.0, 47.0, 53.0, 0.3));
+    std::vector<Sensor> sensors = amdDesktopWithIntelCard(std::round(drift(t, 41.0, 68.0, 47.0, 0.0) * 10.0) / 10.0,
+                                                          std::round(drift(t, 70.0, 74.0, 97.0, 1.0)));
+    sensors[1].name = sensors[2].name = "CPU [#0]: Demo AMD CPU";
+    sensors[2].name += ": Enhanced";
+    sensors[1].readings[0].value = multiplier * 99.99 - 24.0;
+    sensors[1].readings[1].value = multiplier * 99.99;
+    sensors[2].readings[3].value = std::round(drift(t, 1.10, 1.38, 53.0, 0.3) * 200.0) / 200.0;
+    sensors[5].name = "GPU [#0]: Demo Intel Arc GPU:";
+    sensors[5].readings[0].value = std::round(drift(t, 44.0, 78.0, 61.0, 0.2));
+    sensors[5].readings[1].value = std::round(drift(t, 1'100.0, 2'400.0, 37.0, 1.1));
+    sensors[5].readings[2].value = drift(t, 8.0, 95.0, 37.0, 1.1);
+    sensors[5].readings[3].value = drift(t, 30.0, 75.0, 73.0, 2.0);
+    if (!withCard) sensors.pop_back();
+    hwinfo.publish(sensors);
+}
+
+// Publishes until this process is ended.
+int publishOnly(const std::wstring& which) {
+    ULONGLONG start = GetTickCount64();
+    auto seconds = [&] { return static_cast<double>(GetTickCount64() - start) / 1000.0; };
+    if (which == L"hwinfo" || which == L"hwinfo-nocard") {
+        hwinfostandin::Publisher hwinfo;
+        if (!hwinfo.ok()) return 1;
+        for (;;) {
+            publishHwInfo(hwinfo, seconds(), which == L"hwinfo");
+            Sleep(250);
+        }
+    }
+    if (which == L"coretemp") {
+        CoreTempPublisher coreTemp;
+        if (!coreTemp.ok()) return 1;
+        for (;;) {
+            publishCpu(coreTemp, seconds());
+            Sleep(250);
+        }
+    }
+    std::fprintf(stderr, "--publish wants coretemp, hwinfo or hwinfo-nocard\n");
+    return 2;
 }
 
 void publishGpu(gpustandin::NvConfig& n, double t) {
@@ -187,14 +250,24 @@ private:
 
 int main() {
     std::wstring command = childCommandLine();
+    if (takeOption(command, L"--publish")) return publishOnly(command);
+    const bool hwinfoDemo = takeOption(command, L"--hwinfo");
     if (command.empty()) {
-        std::fprintf(stderr, "usage: DemoFigures.exe <program> [arguments...]\n");
+        std::fprintf(stderr, "usage: DemoFigures.exe [--hwinfo] <program> [arguments...]\n");
         return 2;
     }
 
-    CoreTempPublisher coreTemp;
-    if (!coreTemp.ok()) {
-        std::fprintf(stderr, "Core Temp's shared data is already published by another program\n");
+    // Either Core Temp and an NVIDIA card, or HWiNFO alone.
+    std::optional<CoreTempPublisher> coreTemp;
+    std::optional<hwinfostandin::Publisher> hwinfo;
+    if (hwinfoDemo) {
+        hwinfo.emplace();
+    } else {
+        coreTemp.emplace();
+    }
+    if (hwinfoDemo ? !hwinfo->ok() : !coreTemp->ok()) {
+        std::fprintf(stderr, "%s shared data is already published by another program\n",
+                     hwinfoDemo ? "HWiNFO's" : "Core Temp's");
         return 1;
     }
     gpustandin::StandInHost host;  // names its block in our environment, which the program inherits
@@ -206,17 +279,21 @@ int main() {
     setText(n.name, "Demo GPU");
     setText(n.description, "NVAPI_OK");
     DemoMail mail;
-    publishCpu(coreTemp, 0.0);
-    publishGpu(n, 0.0);
+    if (hwinfoDemo) {
+        publishHwInfo(*hwinfo, 0.0);
+    } else {
+        publishCpu(*coreTemp, 0.0);
+        publishGpu(n, 0.0);
+    }
     mail.publish(3);
     // A library of that name is a real driver's: never replace it. (tools/env.sh
     // has already taken out one left by an interrupted demonstration.)
     const std::wstring vendorLibrary = gpustandin::StandInHost::systemFolder() + L"\\nvapi64.dll";
-    if (GetFileAttributesW(vendorLibrary.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (!hwinfoDemo && GetFileAttributesW(vendorLibrary.c_str()) != INVALID_FILE_ATTRIBUTES) {
         std::fprintf(stderr, "%ls exists: the demonstration replaces no graphics driver\n", vendorLibrary.c_str());
         return 1;
     }
-    if (!host.install(L"NvapiStandIn.dll", L"nvapi64.dll")) {
+    if (!hwinfoDemo && !host.install(L"NvapiStandIn.dll", L"nvapi64.dll")) {
         std::fprintf(stderr, "could not put the GPU stand-in into the system folder (%lu)\n", GetLastError());
         return 1;
     }
@@ -242,8 +319,12 @@ int main() {
     ULONGLONG start = GetTickCount64();
     while (WaitForSingleObject(process.get(), 250) == WAIT_TIMEOUT) {
         double t = static_cast<double>(GetTickCount64() - start) / 1000.0;
-        publishCpu(coreTemp, t);
-        publishGpu(n, t);
+        if (hwinfoDemo) {
+            publishHwInfo(*hwinfo, t);
+        } else {
+            publishCpu(*coreTemp, t);
+            publishGpu(n, t);
+        }
         mail.publish(3 + static_cast<DWORD>(t / 45.0) % 4);  // now and then another one
     }
     DWORD code = 1;

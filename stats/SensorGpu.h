@@ -1,0 +1,22 @@
+#pragma once
+// A card that neither NVAPI nor ADL reads (an Intel card, an integrated GPU,
+// a card whose driver library is missing), through the readings of the
+// sensor program in use.
+
+#include "GpuVendor.h"
+#include "SensorSet.h"
+#include "SensorTable.h"
+
+class SensorGpu : public GpuVendor {
+public:
+    // The readings of this cycle, or null when no sensor program answered.
+    void use(const SensorSet* readings);
+    // Whether those readings hold a card. Unlike the vendor readers it may
+    // be asked every cycle: a sensor program comes and goes.
+    bool init() override;
+    GpuStats getStats() override { return figures.stats; }
+    std::wstring getName() override { return figures.name; }
+
+private:
+    GpuFigures figures;
+};

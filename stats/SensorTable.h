@@ -1,0 +1,38 @@
+#pragma once
+// Which reading of a sensor program is which panel figure. Both programs
+// name their devices and readings in their own way; the tables in
+// SensorTable.cpp list those names, best first, so a new name is a new row.
+
+#include "GpuVendor.h"
+#include "SensorSet.h"
+
+#include <string>
+
+struct ProcessorFigures {
+    std::wstring name;           // from the processor's sensor, "AMD Ryzen 7 5800X"
+    bool hasTemperature = false;
+    double temperature = 0.0;    // in the unit the program gives
+    bool fahrenheit = false;
+    bool hasClock = false;
+    double clockMhz = 0.0;       // the fastest core
+    bool hasBus = false;
+    double busMhz = 0.0;
+    bool hasVoltage = false;
+    double volts = 0.0;          // core voltage, else VID
+};
+
+struct GpuFigures {
+    bool found = false;
+    std::wstring name;
+    GpuStats stats;  // Celsius, kHz, percent; a figure not found keeps its flag false
+};
+
+// The first processor's figures; a figure whose value is absurd (a
+// processor at 6,000 degrees, a negative clock) counts as missing.
+ProcessorFigures processorFigures(const SensorSet& readings);
+
+// The card: a discrete one before an integrated one, else the first.
+GpuFigures gpuFigures(const SensorSet& readings);
+
+// "3600.00MHz (100.00 x 36.00)" with a bus clock, "3600.00MHz" without.
+std::wstring processorClockText(const ProcessorFigures& figures);
