@@ -50,6 +50,12 @@ void Pendravine::onMenuCommand(int32_t id) {
         // Listed afresh at every opening, so a card put in since shows.
         SettingsDialog::Input input;
         for (GpuCard& card : listGpuCards()) input.cards.push_back({std::move(card.identity), std::move(card.name)});
+        // A card of the sensor program that a vendor library already lists is that one.
+        if (auto card = systemInfo->sensorCard()) {
+            bool listed = false;
+            for (const auto& entry : input.cards) listed = listed || entry.name == card->name;
+            if (!listed) input.cards.push_back({card->identity, card->name});
+        }
         DialogBoxParamW(getInstance(), MAKEINTRESOURCEW(SettingsDialog::resourceId), nullptr, settingsDialogProc,
                         reinterpret_cast<LPARAM>(&input));
         // A save applies at once; after Cancel this reads what was there.

@@ -7,6 +7,11 @@
 #include "SensorSet.h"
 #include "SensorTable.h"
 
+// How the card list names a card only a sensor program reads: by its name,
+// which is all such a program gives of it.
+inline std::wstring sensorCardIdentity(const std::wstring& name) { return L"sensor:" + name; }
+inline bool isSensorCardIdentity(const std::wstring& identity) { return identity.rfind(L"sensor:", 0) == 0; }
+
 class SensorGpu : public GpuVendor {
 public:
     // The readings of this cycle, or null when no sensor program answered.

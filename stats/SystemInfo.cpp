@@ -81,7 +81,8 @@ void SystemInfo::setPreferences(const Preferences& chosen) {
     // they draw again at once; a new cycle here would add a history sample.
     preferences = chosen;
     if (otherCard) {
-        gpu->choose(preferences.gpuCard);
+        // A sensor program's card is not the vendor readers' to find.
+        gpu->choose(isSensorCardIdentity(preferences.gpuCard) ? std::wstring() : preferences.gpuCard);
         gpu->takeChange();
         showCard();
         // Another card's figures: the page draws them as a cycle's.
@@ -95,25 +96,50 @@ void SystemInfo::setPreferences(const Preferences& chosen) {
     }
 }
 
+// The vendor readers' card, or the sensor program's when no vendor library
+// reads one or when it is the chosen card and there; a chosen one that is
+// gone gives way to the vendor card for as long as it is gone.
+void SystemInfo::readCard() {
+    stats.gpu = gpu->read();
+    bool vendorChanged = gpu->takeChange();
+    bool sensorChosen = isSensorCardIdentity(preferences.gpuCard);
+    bool sensorShown = false;
+    if (sensorChosen || !gpu->hasReader()) {
+        const ProcessorSource* source = sources->inUse();
+        sensorGpu->use(source ? source->readings() : nullptr);
+        sensorShown = sensorGpu->init() &&
+                      (!gpu->hasReader() || sensorCardIdentity(sensorGpu->getName()) == preferences.gpuCard);
+    }
+    if (sensorShown) {
+        stats.hasGpu = true;
+        stats.gpuName = sensorGpu->getName();
+        stats.gpu = sensorGpu->getStats();
+    } else if (!gpu->hasReader()) {
+        stats.hasGpu = false;
+        stats.gpuName.clear();
+        stats.gpu = {};
+    } else if (vendorChanged || showingSensorCard) {
+        GpuStats figures = stats.gpu;
+        showCard();
+        stats.gpu = figures;
+    }
+    showingSensorCard = sensorShown;
+}
+
+std::optional<CardName> SystemInfo::sensorCard() const {
+    const ProcessorSource* source = sources->inUse();
+    SensorGpu probe;
+    probe.use(source ? source->readings() : nullptr);
+    if (!probe.init()) return std::nullopt;
+    return CardName{sensorCardIdentity(probe.getName()), probe.getName()};
+}
+
 void SystemInfo::onUpdate() {
     sources->cycle(preferences.sensorSource, stats);
 
     stats.cpuLoad = cpuUsage->getUsage();
 
-    stats.gpu = gpu->read();
-    if (gpu->takeChange()) {
-        GpuStats figures = stats.gpu;
-        showCard();
-        stats.gpu = figures;
-    }
-    if (!gpu->hasReader()) {
-        // The card of the sensor program in use, for as long as it answers.
-        const ProcessorSource* source = sources->inUse();
-        sensorGpu->use(source ? source->readings() : nullptr);
-        stats.hasGpu = sensorGpu->init();
-        stats.gpuName = stats.hasGpu ? sensorGpu->getName() : L"";
-        stats.gpu = stats.hasGpu ? sensorGpu->getStats() : GpuStats{};
-    }
+    readCard();
 
     // The registry walk is the dearest step; every eleventh cycle is enough.
     if (mailCounter >= mailPollEvery) {

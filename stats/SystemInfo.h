@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioDeviceCallback.h"
+#include "CardIdentity.h"
 #include "Preferences.h"
 #include "RateUpdater.h"
 #include "ScopedWin.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,10 @@ public:
     void setPreferences(const Preferences& chosen);
     const Preferences& getPreferences() const { return preferences; }
 
+    // The card only the sensor program in use reads, as Settings lists it;
+    // nullopt while that program shows none.
+    std::optional<CardName> sensorCard() const;
+
     void registerVolumeCallbacks();
     void unregisterVolumeCallbacks();
     // From the callbacks, on the audio service's thread.
@@ -95,6 +101,7 @@ private:
     bool bind(EDataFlow flow, Endpoint& endpoint);
     // hasGpu and gpuName after the card read changed.
     void showCard();
+    void readCard();
 
     Preferences preferences;
     GUID eventContext{};
@@ -105,7 +112,8 @@ private:
     std::unique_ptr<FigureSampler> figureSampler;
     std::unique_ptr<GpuChoice> gpu;
     std::unique_ptr<SourceChoice> sources;
-    std::unique_ptr<SensorGpu> sensorGpu;  // the card when no vendor library reads one
+    std::unique_ptr<SensorGpu> sensorGpu;  // the card when no vendor library reads one, or when chosen
+    bool showingSensorCard = false;
     std::unique_ptr<XInputLibrary> xinput;
     std::tm localTime{};
     int32_t mailCounter = 0;

@@ -399,3 +399,46 @@ TEST_F(Collector, ANamedSourceIsTheOnlyOneReadAndItsNameIsTheHint) {
     EXPECT_EQ(s.cpuTemp, 44);
     EXPECT_EQ(s.sensorHint, L"Start CoreTemp!");
 }
+
+// A card only the sensor program reads can be chosen beside a vendor card;
+// gone, the vendor card stands in for it, and it is taken again once back.
+TEST_F(CollectorWithGpu, ASensorProgramsCardChosenBesideAVendorCardFallsBackAndReturns) {
+    installNvidia();
+    {
+        SystemInfo info;
+        const SystemStats& s = info.stats;
+        hwinfostandin::Publisher hwinfo;
+        ASSERT_TRUE(hwinfo.ok());
+        hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard());
+        info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070") << "Automatic: the vendor library's card";
+        auto card = info.sensorCard();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->name, L"Intel Arc A770");
+        EXPECT_EQ(card->identity, L"sensor:Intel Arc A770");
+
+        Preferences chosen;
+        chosen.gpuCard = card->identity;
+        info.setPreferences(chosen);
+        info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"Intel Arc A770");
+        EXPECT_EQ(s.gpu, (GpuStats{37, 48, 25, 2'400'000, true, true, true, true}));
+
+        auto stopped = hwinfostandin::build(hwinfostandin::amdDesktopWithIntelCard());
+        hwinfostandin::put32(stopped, hwinfo::signatureAt, hwinfo::stoppedSignature);
+        hwinfo.publish(stopped);
+        info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070") << "gone: the vendor card meanwhile";
+        EXPECT_EQ(s.gpu, (GpuStats{37, 64, 25, 1'531'000, true, true, true, true}));
+        EXPECT_FALSE(info.sensorCard());
+        EXPECT_EQ(info.getPreferences().gpuCard, chosen.gpuCard) << "the choice stays";
+
+        hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard());
+        info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"Intel Arc A770") << "back";
+
+        info.setPreferences(Preferences{});
+        info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070") << "Automatic again";
+    }
+}
