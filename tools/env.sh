@@ -5,15 +5,6 @@
 
 set -euo pipefail
 
-# Wine fails to start about once in 6,000 when the kernel's randomised layout
-# puts the loader's heap over a page Wine must map; without randomisation it
-# never does. The script runs again once under that layout, with its own pid,
-# so every Wine program it starts (servers, keepers, applets) inherits it.
-if [ -z "${PENDRAVINE_FIXED_LAYOUT:-}" ] && [ "${BASH_SOURCE[1]:-}" = "$0" ] && [ -f "$0" ]; then
-  export PENDRAVINE_FIXED_LAYOUT=1
-  exec setarch -R "$BASH" "$0" "$@"
-fi
-
 PENDRAVINE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PENDRAVINE_BUILD=${PENDRAVINE_BUILD:-$PENDRAVINE_ROOT/build}
 
