@@ -4,6 +4,8 @@
 // Kept per user by the preferences store (shell/PreferencesStore.h); the
 // collector and the pages read it. Every field's default is today's display.
 
+#include "SensorSource.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,14 +13,6 @@ enum class TemperatureUnit : uint32_t {
     AsSource = 0,  // the unit the sensor program gives
     Celsius = 1,
     Fahrenheit = 2,
-};
-
-// Where the processor's (and a card no vendor library reads) figures come from.
-enum class SensorSource : uint32_t {
-    Automatic = 0,        // the first of the others that runs and gives a processor temperature
-    CoreTemp = 1,
-    HWiNFO = 2,
-    HardwareMonitor = 3,  // LibreHardwareMonitor, or OpenHardwareMonitor with the same schema
 };
 
 // Past warm a figure takes the amber, past hot the red.

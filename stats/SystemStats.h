@@ -2,6 +2,7 @@
 
 #include "GpuVendor.h"
 #include "MoreFigures.h"
+#include "ProcessorReading.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,19 +18,13 @@ enum ControllerBattery : int32_t {
     BatteryFull = 5,
 };
 
-// Every figure the pages show. Only the collector writes it; the five audio
+// Every figure the pages show; the processor's sensor figures are the
+// sensor programs' part. Only the collector writes it; the five audio
 // figures are also written by the audio service's notification thread, hence
 // atomic (relaxed loads and stores are enough: each is read on its own).
-struct SystemStats {
+struct SystemStats : ProcessorReading {
     int32_t cpuLoad = 0;          // percent, mean of the last five samples
-    int32_t cpuTemp = 0;          // hottest core, Core Temp's unit
-    bool isFahrenheit = false;
-    std::wstring cpuName;
-    std::wstring cpuSpeed;        // "3600.00MHz (100.00 x 36.00)"
-    float cpuVid = 0.0f;          // volts
     int32_t ramUsage = 0;         // percent
-    bool coreTempRunning = false; // the last cycle's processor source answered (Core Temp or another)
-    std::wstring sensorHint = L"Start CoreTemp!";  // shown while none answers
     GpuStats gpu;
     std::wstring gpuName;
     bool hasGpu = false;

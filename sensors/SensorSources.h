@@ -5,14 +5,14 @@
 // so a source that stops is followed by the next in the same cycle and one
 // that comes back is taken again.
 
-#include "Preferences.h"
+#include "SensorSource.h"
 #include "SensorSet.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-struct SystemStats;
+struct ProcessorReading;
 
 class ProcessorSource {
 public:
@@ -21,7 +21,7 @@ public:
     virtual std::wstring name() const = 0;
     // Reads now. True when it runs and gives a processor temperature: then
     // (and only then) the processor fields of stats are refreshed.
-    virtual bool read(SystemStats& stats) = 0;
+    virtual bool read(ProcessorReading& stats) = 0;
     // The readings of the last successful read, for a card no vendor
     // library reads; null for a source without them.
     virtual const SensorSet* readings() const { return nullptr; }
@@ -32,7 +32,7 @@ class CoreTempSource : public ProcessorSource {
 public:
     SensorSource id() const override { return SensorSource::CoreTemp; }
     std::wstring name() const override { return L"CoreTemp"; }
-    bool read(SystemStats& stats) override;
+    bool read(ProcessorReading& stats) override;
 };
 
 // A sensor program's readings through the naming table.
@@ -42,7 +42,7 @@ public:
         : sourceId(id), program(std::move(program)) {}
     SensorSource id() const override { return sourceId; }
     std::wstring name() const override { return program->name(); }
-    bool read(SystemStats& stats) override;
+    bool read(ProcessorReading& stats) override;
     const SensorSet* readings() const override { return valid ? &set : nullptr; }
 
 private:
@@ -60,7 +60,7 @@ public:
     explicit SourceChoice(std::vector<std::unique_ptr<ProcessorSource>> sources) : sources(std::move(sources)) {}
 
     // One cycle: sets coreTempRunning (a source answered) and the hint.
-    void cycle(SensorSource chosen, SystemStats& stats);
+    void cycle(SensorSource chosen, ProcessorReading& stats);
     // The hint shown while no source answers.
     static std::wstring hint(SensorSource chosen);
     // The source that answered in the last cycle, or null.

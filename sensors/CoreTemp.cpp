@@ -1,7 +1,7 @@
 #include "CoreTemp.h"
 
 #include "ScopedWin.h"
-#include "SystemStats.h"
+#include "ProcessorReading.h"
 #include "TextUtil.h"
 
 #include <windows.h>
@@ -136,7 +136,7 @@ int32_t hottestCore(const CoreTempProxy& proxy) {
     return static_cast<int32_t>(hottest);
 }
 
-void applyCoreTemp(CoreTempProxy& proxy, SystemStats& stats) {
+void applyCoreTemp(CoreTempProxy& proxy, ProcessorReading& stats) {
     if (!proxy.GetData()) {
         stats.coreTempRunning = false;
         return;

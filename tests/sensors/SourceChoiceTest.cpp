@@ -1,5 +1,5 @@
 #include "SensorSources.h"
-#include "SystemStats.h"
+#include "ProcessorReading.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ struct Fixture {
     int firstReads = 0, secondReads = 0, thirdReads = 0;
     FakeProgram *first, *second, *third;
     std::unique_ptr<SourceChoice> choice;
-    SystemStats stats;
+    ProcessorReading stats;
 };
 
 }  // namespace

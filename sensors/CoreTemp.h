@@ -12,7 +12,7 @@
 
 #include <windows.h>
 
-struct SystemStats;
+struct ProcessorReading;
 
 // Core Temp's shared data as published (4-byte packing).
 #pragma pack(push, 4)
@@ -103,4 +103,4 @@ int32_t hottestCore(const CoreTempProxy& proxy);
 
 // The collector's Core Temp step: refreshes the processor fields when the
 // data could be read, else only clears coreTempRunning.
-void applyCoreTemp(CoreTempProxy& proxy, SystemStats& stats);
+void applyCoreTemp(CoreTempProxy& proxy, ProcessorReading& stats);

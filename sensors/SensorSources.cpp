@@ -4,15 +4,15 @@
 #include "HardwareMonitor.h"
 #include "HwInfo.h"
 #include "SensorTable.h"
-#include "SystemStats.h"
+#include "ProcessorReading.h"
 
-bool CoreTempSource::read(SystemStats& stats) {
+bool CoreTempSource::read(ProcessorReading& stats) {
     CoreTempProxy proxy;
     applyCoreTemp(proxy, stats);
     return stats.coreTempRunning;
 }
 
-bool ProgramSource::read(SystemStats& stats) {
+bool ProgramSource::read(ProcessorReading& stats) {
     valid = program->read(set);
     if (!valid) return false;
     ProcessorFigures cpu = processorFigures(set);
@@ -44,7 +44,7 @@ std::wstring SourceChoice::hint(SensorSource chosen) {
     return L"Start CoreTemp!";
 }
 
-void SourceChoice::cycle(SensorSource chosen, SystemStats& stats) {
+void SourceChoice::cycle(SensorSource chosen, ProcessorReading& stats) {
     current = nullptr;
     for (const auto& source : sources) {
         if (chosen != SensorSource::Automatic && source->id() != chosen) continue;

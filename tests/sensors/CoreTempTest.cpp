@@ -1,6 +1,6 @@
 #include "CoreTempPublisher.h"
 
-#include "SystemStats.h"
+#include "ProcessorReading.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
 // One collector step into a fresh record.
-std::unique_ptr<SystemStats> readOnce() {
-    auto stats = std::make_unique<SystemStats>();
+std::unique_ptr<ProcessorReading> readOnce() {
+    auto stats = std::make_unique<ProcessorReading>();
     CoreTempProxy proxy;
     applyCoreTemp(proxy, *stats);
     return stats;
@@ -217,7 +217,7 @@ TEST(CoreTemp, AMappingSmallerThanTheDataIsRefused) {
         ASSERT_TRUE(coreTemp.ok());
         coreTemp.publish(CoreTempPublisher::readings(1, 1, "Test CPU"));
         publishedBytes = c.bytes;
-        SystemStats stats;
+        ProcessorReading stats;
         stats.cpuName = L"kept";
         CoreTempProxy proxy(sizeAsCreated);
         applyCoreTemp(proxy, stats);
@@ -244,7 +244,7 @@ TEST(CoreTemp, AMappingSmallerThanTheDataIsRefused) {
 }
 
 TEST(CoreTemp, WithoutTheMappingNothingIsRead) {
-    SystemStats stats;
+    ProcessorReading stats;
     stats.coreTempRunning = true;
     stats.cpuName = L"kept";
     CoreTempProxy proxy;
