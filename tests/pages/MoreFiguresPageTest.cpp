@@ -63,3 +63,26 @@ TEST_F(MoreFiguresPageTest, LeavingThePageEndsTheProcessWalk) {
     }
     EXPECT_EQ(more.programs, MoreFigures::Programs::NotWatched);
 }
+
+TEST_F(MoreFiguresPageTest, AChangeOfTheLoadThresholdsAloneRecoloursTheBars) {
+    frame();
+    slide();
+    ASSERT_EQ(app->getActivePage(), page);
+    // The collector's clock stands: nothing but the thresholds changes below.
+    MoreFigures& more = info->stats.more;
+    more.processorLoads = {0, 0, 0, 0};
+    frame();
+    const int x = 40, y = 55;  // inside the first of four bars, below half its height
+    const uint32_t track = surface(page).at(x, y);
+    more.processorLoads = {50, 50, 50, 50};
+    frame();
+    ASSERT_TRUE(isNear(surface(page).at(x, y), over(track, 0xFF3C00, 200))) << std::hex << surface(page).at(x, y);
+
+    const uint64_t changes = page->surfaceChanges();
+    Preferences chosen;  // warning colours stay on
+    chosen.cpuLoad = {40, 45};
+    info->setPreferences(chosen);
+    frame();
+    EXPECT_EQ(page->surfaceChanges(), changes + 1);
+    EXPECT_TRUE(isNear(surface(page).at(x, y), over(track, 0xEC342C, 200))) << std::hex << surface(page).at(x, y);
+}

@@ -226,3 +226,31 @@ TEST(HwInfoProgram, APublisherStuckHoldingItsMutexGetsItsLastReadingsAgain) {
     again.join();
     EXPECT_TRUE(fresh.read(set));
 }
+
+TEST(HwInfoProgram, AMutexAbandonedByADeadPublisherIsReadFreshAndGivenBack) {
+    Publisher hwinfo;
+    ASSERT_TRUE(hwinfo.ok());
+    hwinfo.publish(amdDesktopWithIntelCard(50.0));
+    HwInfoProgram program;
+    SensorSet set;
+    ASSERT_TRUE(program.read(set));
+    ASSERT_EQ(set[6].label, L"CPU (Tctl/Tdie)");
+    ASSERT_EQ(set[6].value, 50.0);
+
+    // The publisher writes new figures, then dies holding its mutex.
+    hwinfo.publish(amdDesktopWithIntelCard(70.0));
+    std::thread died([&] { WaitForSingleObject(hwinfo.mutexHandle(), INFINITE); });
+    died.join();
+
+    ASSERT_TRUE(program.read(set));
+    EXPECT_EQ(set[6].value, 70.0) << "the figures under an abandoned mutex are read, not the last ones";
+
+    // The read took the abandoned mutex over and gave it back: a restarted publisher gets it.
+    DWORD wait = WAIT_FAILED;
+    std::thread next([&] {
+        wait = WaitForSingleObject(hwinfo.mutexHandle(), 0);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(hwinfo.mutexHandle());
+    });
+    next.join();
+    EXPECT_EQ(wait, static_cast<DWORD>(WAIT_OBJECT_0));
+}

@@ -278,3 +278,25 @@ TEST(SensorTable, TheClockTextWithAndWithoutABusClock) {
     f.busMhz = 100.0;
     EXPECT_EQ(processorClockText(f), L"4012.34MHz (100.00 x 40.12)");
 }
+
+TEST(SensorTable, AProcessorWithOnlyItsCoresShowsTheHottest) {
+    // The cooler core first, in each program's naming of the cores.
+    struct Case {
+        const char* what;
+        Dev processor;
+    };
+    const Case cases[] = {
+        {"HWiNFO", {L"CPU [#0]: Intel Core i5-3570K: DTS", L"", {{T::Temperature, L"Core #0", C, 60.0},
+                                                                  {T::Temperature, L"Core #1", C, 72.0}}}},
+        {"monitors", {L"Intel Core i5-3570K", L"/intelcpu/0", {{T::Temperature, L"CPU Core #1", C, 60.0},
+                                                                {T::Temperature, L"CPU Core #2", C, 72.0}}}},
+        {"P- and E-cores", {L"CPU [#0]: Intel Core i7-12700H: DTS", L"", {{T::Temperature, L"E-core 4", C, 60.0},
+                                                                          {T::Temperature, L"P-core 0", C, 72.0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProcessorFigures cpu = processorFigures(setOf({c.processor}));
+        ASSERT_TRUE(cpu.hasTemperature);
+        EXPECT_DOUBLE_EQ(cpu.temperature, 72.0);
+    }
+}

@@ -92,6 +92,15 @@ TEST_F(PreferencesStore, ABadValueReadsAsItsDefaultAndLeavesTheOthers) {
              t.setRaw(L"Clock24Hour", REG_DWORD, &one, sizeof(one));
          },
          [](const Preferences& p) { return !p.clock24Hour; }},
+        {"flag as four binary bytes",
+         [](auto& t) {
+             DWORD one = 1;
+             t.setRaw(L"Clock24Hour", REG_BINARY, &one, sizeof(one));
+         },
+         [](const Preferences& p) { return !p.clock24Hour; }},
+        // L"5" and its terminator are four bytes: as a number, 53.
+        {"threshold as text", [](auto& t) { t.setText(L"CpuLoadWarm", L"5"); },
+         [](const Preferences& p) { return p.cpuLoad == Thresholds{90, 97}; }},
         {"unit past the last", [](auto& t) { t.setDword(L"TemperatureUnit", 3); },
          [](const Preferences& p) { return p.temperatureUnit == TemperatureUnit::AsSource; }},
         {"source far past the last", [](auto& t) { t.setDword(L"SensorSource", 0xFFFFFFFF); },
