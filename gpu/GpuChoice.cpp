@@ -20,6 +20,7 @@ void GpuChoice::take(std::unique_ptr<GpuVendor> next) {
     reader = std::move(next);
     readerName = reader ? reader->getName() : std::wstring();
     answering = true;
+    foundSilent = false;
     cyclesSinceLook = 0;
     changed = true;
 }
@@ -45,7 +46,10 @@ void GpuChoice::choose(const std::wstring& identity) {
 }
 
 void GpuChoice::lookForChosen() {
-    if (chosen.empty() || (followingChoice && answering)) return;
+    // A card found there though silent (no sensors, between two readings)
+    // is not listed for again until it has answered: a listing loads the
+    // vendor libraries on the frame thread.
+    if (chosen.empty() || (followingChoice && (answering || foundSilent))) return;
     if (++cyclesSinceLook < recheckCycles) return;
     cyclesSinceLook = 0;
     std::vector<GpuCard> cards = list();
@@ -56,6 +60,8 @@ void GpuChoice::lookForChosen() {
         take(automatic());
     } else if (!followingChoice && present) {
         openChosen(cards);
+    } else if (followingChoice) {
+        foundSilent = true;
     }
 }
 
@@ -65,6 +71,7 @@ GpuStats GpuChoice::read() {
     GpuStats stats = reader->getStats();
     // A card taken out answers nothing; video memory alone can be a constant.
     answering = stats.hasLoad || stats.hasTemperature || stats.hasClock;
+    if (answering) foundSilent = false;
     return stats;
 }
 

@@ -15,9 +15,9 @@ public:
     using Lister = std::function<std::vector<GpuCard>()>;
     using Automatic = std::function<std::unique_ptr<GpuVendor>()>;
 
-    // While the chosen card is missing or gives no figures, it is looked for
-    // this often (collection cycles, about 10 s): a listing loads the vendor
-    // libraries, too dear for every cycle.
+    // While the chosen card is missing, or once it falls silent until a look
+    // finds it there, it is looked for this often (collection cycles, about
+    // 10 s): a listing loads the vendor libraries, too dear for every cycle.
     static constexpr int recheckCycles = 33;
 
     explicit GpuChoice(Lister list = listGpuCards, Automatic automatic = chooseGpuReader);
@@ -52,6 +52,7 @@ private:
     std::wstring readerName;
     bool followingChoice = false;
     bool answering = true;
+    bool foundSilent = false;  // a look found the chosen card there since it last answered
     bool changed = false;
     int cyclesSinceLook = 0;
 };

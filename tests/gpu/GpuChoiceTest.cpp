@@ -15,6 +15,7 @@ namespace {
 struct Bench {
     std::map<std::wstring, bool> present;    // identity: in the machine
     std::map<std::wstring, bool> answering;  // identity: gives figures
+    std::map<std::wstring, int> failedOpens;  // identity: opens to fail, a driver not ready yet
     int listings = 0;
     int liveReaders = 0;
     int mostLive = 0;
@@ -57,6 +58,10 @@ protected:
                 if (here) {
                     std::wstring identity = id;
                     cards.push_back({identity, L"Card " + identity, [this, identity]() -> std::unique_ptr<GpuVendor> {
+                                         if (bench.failedOpens[identity] > 0) {
+                                             --bench.failedOpens[identity];
+                                             return nullptr;
+                                         }
                                          return std::make_unique<FakeReader>(bench, identity);
                                      }});
                 }
@@ -143,16 +148,35 @@ TEST_F(Choice, AChosenCardMissingAtTheStartWaitsBehindAutomatic) {
     EXPECT_EQ(choice->name(), L"Card b");
 }
 
-TEST_F(Choice, ACardThereButSilentIsKept) {
+TEST_F(Choice, AChosenCardThatFailsToOpenIsTriedAgain) {
+    bench.failedOpens[L"b"] = 1;
     auto choice = make();
     choice->choose(L"b");
-    bench.answering[L"b"] = false;  // a card between two readings, say
-    cycles(*choice, every * 2 + 1);
+    EXPECT_FALSE(choice->following());
+    EXPECT_EQ(choice->name(), L"Card a") << "Automatic meanwhile";
+    cycles(*choice, every);
     EXPECT_TRUE(choice->following());
-    EXPECT_EQ(bench.listings, 3) << "looked for, found, kept";
+    EXPECT_EQ(choice->name(), L"Card b");
+    EXPECT_EQ(bench.listings, 2);
+}
+
+TEST_F(Choice, ACardThereButSilentIsKeptAndNotListedAgain) {
+    auto choice = make();
+    choice->choose(L"b");
+    bench.answering[L"b"] = false;  // a card between two readings, or one with no sensors
+    cycles(*choice, every * 10 + 1);
+    EXPECT_TRUE(choice->following());
+    EXPECT_EQ(choice->name(), L"Card b");
+    EXPECT_EQ(bench.listings, 2) << "looked for once, found, kept";
+
+    // Once it has answered, falling silent again is a new question.
     bench.answering[L"b"] = true;
     cycles(*choice, every * 2);
-    EXPECT_EQ(bench.listings, 3) << "no more looks once it answers";
+    EXPECT_EQ(bench.listings, 2) << "no looks while it answers";
+    bench.present[L"b"] = false;
+    cycles(*choice, every + 1);
+    EXPECT_EQ(bench.listings, 3);
+    EXPECT_FALSE(choice->following()) << "taken out: Automatic stands in";
 }
 
 TEST_F(Choice, NoCardAtAllAndBackToAutomatic) {
