@@ -162,7 +162,8 @@ void GpuAmd::chooseAdapter() {
     // A driver without the Overdrive query keeps adapter 0 and the Overdrive6
     // reads, unless a card was chosen.
     if (!overdriveCaps && identity.empty()) return;
-    // Automatic takes the first, as it always has, and asks no further entries.
+    // Automatic takes the first usable card, ADL's own order, and asks the
+    // driver about no further entries; a chosen card is looked for among all.
     for (Usable& card : usableCards(readEntries(), identity.empty())) {
         if (!identity.empty() && card.card.identity != identity) continue;
         adapterIndex = card.adapterIndex;

@@ -27,7 +27,8 @@ public:
     virtual const SensorSet* readings() const { return nullptr; }
 };
 
-// Core Temp's shared data, one fresh proxy a read, as before there was a choice.
+// Core Temp's shared data, through a proxy made anew each read: no figure of
+// an earlier read outlives a Core Temp that stopped.
 class CoreTempSource : public ProcessorSource {
 public:
     SensorSource id() const override { return SensorSource::CoreTemp; }

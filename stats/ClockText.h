@@ -8,7 +8,8 @@
 // each).
 bool isCalendarTime(const std::tm& time);
 
-// "17 March 2024": the date in English, as the main page showed it first.
+// "17 March 2024": the date in English, the main page's unless the user chose
+// the locale's, and what stands in when the locale gives none.
 std::wstring englishDate(const std::tm& time);
 // "3:07:09  PM" (12-hour, two spaces before the suffix) or "15:07:09".
 std::wstring timeOfDay(const std::tm& time, bool hour24);

@@ -2,7 +2,8 @@
 // What the user chose for the figures beyond start-up: warning colours, the
 // temperature unit, the card shown, the clock's form and the sensor program.
 // Kept per user by the preferences store (shell/PreferencesStore.h); the
-// collector and the pages read it. Every field's default is today's display.
+// collector and the pages read it. Every field's default is what a user who
+// never opened Settings sees.
 
 #include "SensorSource.h"
 

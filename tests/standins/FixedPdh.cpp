@@ -1,20 +1,14 @@
 // The performance-data library for the system source's test, as pdh.dll
 // beside it: the physical disks' byte counters and their operation counters,
 // each with a fixed value of its own, and an error for any other counter.
+#include "PdhRawCounter.h"
+
 #include <windows.h>
 
 #include <cwchar>
 #include <iterator>
 
 namespace {
-
-struct RawCounter {
-    DWORD CStatus;
-    FILETIME TimeStamp;
-    LONGLONG FirstValue;
-    LONGLONG SecondValue;
-    DWORD MultiCount;
-};
 
 struct Counter {
     const wchar_t* path;

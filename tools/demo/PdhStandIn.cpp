@@ -2,6 +2,8 @@
 // the few performance-data entry points the applet calls, answering for the
 // two physical-disk byte counters with totals that grow at a slowly drifting
 // rate. DemoFigures puts it beside a copy of the applet as pdh.dll.
+#include "PdhRawCounter.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -9,14 +11,6 @@
 #include <cwchar>
 
 namespace {
-
-struct RawCounter {
-    DWORD CStatus;
-    FILETIME TimeStamp;
-    LONGLONG FirstValue;
-    LONGLONG SecondValue;
-    DWORD MultiCount;
-};
 
 double drift(double seconds, double lo, double hi, double period) {
     double a = std::sin(seconds * 6.283185 / period), b = std::sin(seconds * 6.283185 / (period * 0.37) + 1.0);
