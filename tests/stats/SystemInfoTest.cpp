@@ -485,3 +485,34 @@ TEST_F(CollectorWithGpu, TheSensorProgramFillsTheFiguresTheVendorLibraryLacks) {
         EXPECT_EQ(s.gpu, (GpuStats{37, 64, 25, 1'545'000, true, true, true, true})) << "NVAPI's own again";
     }
 }
+
+// Twin cards: the second NVAPI card's missing figure is the sensor program's
+// second card's, chosen or not.
+TEST_F(CollectorWithGpu, ATwinsMissingFigureComesFromTheProgramsSameTwin) {
+    installNvidia();
+    nv().gpuCount = 2;
+    nv().gpu[0] = {1, "NVIDIA GeForce RTX 3070", 37, 64, 1'531'000};
+    nv().gpu[1] = {1, "NVIDIA GeForce RTX 3070", 12, 41, 1'227'000};
+    nv().status[gpustandin::NvGetThermalSettings] = -1;
+    auto twin = [](const char* sensor, double temperature) {
+        return hwinfostandin::Sensor{sensor, {{hwinfostandin::Temp, "GPU Temperature", hwinfostandin::degreesC, temperature}}};
+    };
+    std::vector<hwinfostandin::Sensor> sensors = hwinfostandin::amdDesktopWithIntelCard();
+    sensors.pop_back();
+    sensors.push_back(twin("GPU [#0]: NVIDIA GeForce RTX 3070:", 70.0));
+    sensors.push_back(twin("GPU [#1]: NVIDIA GeForce RTX 3070:", 45.0));
+    hwinfostandin::Publisher hwinfo;
+    ASSERT_TRUE(hwinfo.ok());
+    hwinfo.publish(sensors);
+    {
+        SystemInfo info;
+        const SystemStats& s = info.stats;
+        info.onUpdate();
+        EXPECT_EQ(s.gpu.temperature, 70u) << "Automatic: the first twin";
+        Preferences chosen;
+        chosen.gpuCard = L"nvapi:NVIDIA GeForce RTX 3070#1";
+        info.setPreferences(chosen);
+        info.onUpdate();
+        EXPECT_EQ(s.gpu, (GpuStats{12, 45, 25, 1'227'000, true, true, true, true})) << "the second twin's";
+    }
+}
