@@ -110,10 +110,12 @@ void SystemInfo::readCard() {
     gpu->takeChange();
     const ProcessorSource* source = sources->inUse();
     const SensorSet* readings = source ? source->readings() : nullptr;
-    std::vector<SensorCard> cards = readings ? ::sensorCards(*readings) : std::vector<SensorCard>{};
+    bool sensorChosen = isSensorCardIdentity(preferences.gpuCard);
+    // Only a vendor card to fill or a chosen card to find needs every card's figures.
+    std::vector<SensorCard> cards =
+        readings && (gpu->hasReader() || sensorChosen) ? ::sensorCards(*readings) : std::vector<SensorCard>{};
     const SensorCard* same = gpu->hasReader() ? sameCard(cards, gpu->name(), gpu->place()) : nullptr;
-    const SensorCard* chosen =
-        isSensorCardIdentity(preferences.gpuCard) ? findSensorCard(cards, preferences.gpuCard) : nullptr;
+    const SensorCard* chosen = sensorChosen ? findSensorCard(cards, preferences.gpuCard) : nullptr;
     if (chosen && chosen != same) {
         showCard(chosen->figures.name, chosen->figures.stats);
     } else if (gpu->hasReader()) {
