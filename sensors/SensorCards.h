@@ -46,7 +46,8 @@ struct CardChoice {
 
 // The vendor libraries' cards in their order, each one entry with the
 // program's card it is; then the program's other cards.
-std::vector<CardChoice> cardChoices(const std::vector<CardName>& vendorCards, const std::vector<SensorCard>& programCards);
+std::vector<CardChoice> cardChoices(const std::vector<CardName>& vendorCards,
+                                    const std::vector<SensorCard>& programCards);
 
 // The vendor library's figures, and the program's for those it does not give.
 GpuStats mergedFigures(const GpuStats& vendor, const GpuStats& program);

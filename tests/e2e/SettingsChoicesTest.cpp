@@ -109,6 +109,27 @@ protected:
         return Capture{bytes.size() == 307200 ? bytes : std::string(307200, '\0')};
     }
 
+    // In the Settings dialog the applet opened: the card list as expected,
+    // Automatic chosen; the entry at `pick` chosen and saved as `stored`. The
+    // picture a second after the dialog closed.
+    Capture chooseCard(const ChildProcess& applet, const std::wstring& dir, const std::vector<std::wstring>& entries,
+                       int pick, const std::wstring& stored) const {
+        HWND window = testsupport::waitForWindow(applet.id(), L"Settings", 30000);
+        EXPECT_NE(window, nullptr);
+        if (!window) return Capture{std::string(307200, '\0')};
+        SettingsDialogDriver d(window);
+        EXPECT_EQ(d.entries(SettingsDialogDriver::cardId), entries);
+        EXPECT_EQ(d.selected(SettingsDialogDriver::cardId), 0);
+        d.choose(SettingsDialogDriver::cardId, pick);
+        EXPECT_TRUE(d.waitSelected(SettingsDialogDriver::cardId, pick, 10000));
+        d.click(SettingsDialogDriver::saveId);
+        EXPECT_TRUE(d.waitClosed(10000));
+        EXPECT_EQ(testsupport::registryString(HKEY_CURRENT_USER, preferencesKey, L"GpuCard"), stored);
+        int closedAt = 0;
+        latest(dir, &closedAt);
+        return frame(dir, closedAt + 20);
+    }
+
     testsupport::RegistryKeyGuard guard{HKEY_CURRENT_USER, preferencesKey};
     testsupport::ScriptedLcd lcd{L"preferences"};
 };
@@ -229,23 +250,9 @@ TEST_F(Preferred, TheSecondOfTwoCardsChosenInSettingsFallsBackWhileGoneAndReturn
     ASSERT_TRUE(drawn(first, gpuName)) << "Automatic: the first card";
     EXPECT_EQ(nameOf, gpustandin::nvHandle(0));
 
-    HWND window = testsupport::waitForWindow(applet.id(), L"Settings", 30000);
-    ASSERT_NE(window, nullptr);
-    SettingsDialogDriver d(window);
-    EXPECT_EQ(d.entries(SettingsDialogDriver::cardId),
-              (std::vector<std::wstring>{L"Automatic", L"First Test GPU", L"Second Test GPU"}));
-    EXPECT_EQ(d.selected(SettingsDialogDriver::cardId), 0);
-    d.choose(SettingsDialogDriver::cardId, 2);
-    ASSERT_TRUE(d.waitSelected(SettingsDialogDriver::cardId, 2, 10000));
-    d.click(SettingsDialogDriver::saveId);
-    ASSERT_TRUE(d.waitClosed(10000));
-    EXPECT_EQ(testsupport::registryString(HKEY_CURRENT_USER, preferencesKey, L"GpuCard"),
-              std::wstring(L"nvapi:Second Test GPU#0"));
-
+    Capture second =
+        chooseCard(applet, dir, {L"Automatic", L"First Test GPU", L"Second Test GPU"}, 2, L"nvapi:Second Test GPU#0");
     // Back on the statistics page with the second card's name and figures.
-    int closedAt = 0;
-    latest(dir, &closedAt);
-    Capture second = frame(dir, closedAt + 20);
     EXPECT_EQ(nameOf, gpustandin::nvHandle(1));
     EXPECT_EQ(temperatureOf, gpustandin::nvHandle(1));
     EXPECT_GT(differing(first, second, gpuName), 20) << "another name";
@@ -310,23 +317,9 @@ TEST_F(Preferred, TheSensorProgramsOtherCardIsChosenInSettingsAndFillsWhatNvapiL
     latest(dir, &now);
     ASSERT_LT(now, 140) << "the steps above took longer than the button schedule allows";
 
-    HWND window = testsupport::waitForWindow(applet.id(), L"Settings", 30000);
-    ASSERT_NE(window, nullptr);
-    SettingsDialogDriver d(window);
-    EXPECT_EQ(d.entries(SettingsDialogDriver::cardId),
-              (std::vector<std::wstring>{L"Automatic", L"NVIDIA GeForce RTX 3070", L"Intel Arc A770"}));
-    EXPECT_EQ(d.selected(SettingsDialogDriver::cardId), 0);
-    d.choose(SettingsDialogDriver::cardId, 2);
-    ASSERT_TRUE(d.waitSelected(SettingsDialogDriver::cardId, 2, 10000));
-    d.click(SettingsDialogDriver::saveId);
-    ASSERT_TRUE(d.waitClosed(10000));
-    EXPECT_EQ(testsupport::registryString(HKEY_CURRENT_USER, preferencesKey, L"GpuCard"),
-              std::wstring(L"sensor:Intel Arc A770"));
-
+    Capture intel = chooseCard(applet, dir, {L"Automatic", L"NVIDIA GeForce RTX 3070", L"Intel Arc A770"}, 2,
+                               L"sensor:Intel Arc A770");
     // The Intel card's name and figures (48 degrees), no message.
-    int closedAt = 0;
-    latest(dir, &closedAt);
-    Capture intel = frame(dir, closedAt + 20);
     EXPECT_GT(differing(first, intel, gpuName), 20) << "another name";
     EXPECT_GT(differing(first, intel, gpuTemperature), 10) << "another temperature";
     EXPECT_FALSE(errorMessage(intel));

@@ -27,7 +27,8 @@ struct Card {
 
 SensorSet setOf(const std::vector<Card>& cards) {
     SensorSet set = {{L"CPU [#0]: AMD Ryzen 7 5800X: Enhanced", L"", T::Temperature, L"CPU (Tctl/Tdie)", C, 52.0}};
-    for (const Card& c : cards) set.push_back({c.device, c.id, T::Usage, c.id.empty() ? L"GPU Utilization" : L"GPU Core", L"%", c.load});
+    for (const Card& c : cards)
+        set.push_back({c.device, c.id, T::Usage, c.id.empty() ? L"GPU Utilization" : L"GPU Core", L"%", c.load});
     return set;
 }
 
@@ -57,7 +58,8 @@ TEST(SensorCards, TheSettingsListForEachMachine) {
         {"no vendor library: every card of the program, by its sensor's name",
          {},
          {{L"GPU [#0]: Intel Arc A770:", L"", 37}, {L"GPU [#1]: Intel UHD Graphics 770:", L"", 5}},
-         {{L"sensor:Intel Arc A770", L"Intel Arc A770"}, {L"sensor:Intel UHD Graphics 770", L"Intel UHD Graphics 770"}}},
+         {{L"sensor:Intel Arc A770", L"Intel Arc A770"},
+          {L"sensor:Intel UHD Graphics 770", L"Intel UHD Graphics 770"}}},
         {"an AMD card and the processor's graphics, as LibreHardwareMonitor names them",
          {{L"pci:1002:73bf:3:0.0", L"AMD Radeon RX 6800"}},
          {{L"AMD Radeon RX 6800", L"/gpu-amd/0", 90}, {L"AMD Radeon(TM) Graphics", L"/gpu-amd/1", 3}},
@@ -70,7 +72,8 @@ TEST(SensorCards, TheSettingsListForEachMachine) {
         {"two identical NVIDIA cards: each with its own of the program's",
          {{L"nvapi:" + rtx + L"#0", rtx}, {L"nvapi:" + rtx + L"#1", rtx}},
          {{rtx, L"/gpu-nvidia/0", 40}, {rtx, L"/gpu-nvidia/1", 60}},
-         {{L"nvapi:" + rtx + L"#0", rtx, L"sensor:" + rtx}, {L"nvapi:" + rtx + L"#1", rtx, L"sensor:" + rtx + L" (2)"}}},
+         {{L"nvapi:" + rtx + L"#0", rtx, L"sensor:" + rtx},
+          {L"nvapi:" + rtx + L"#1", rtx, L"sensor:" + rtx + L" (2)"}}},
         {"two identical cards only the program reads, told apart",
          {},
          {{L"GPU [#0]: Intel Arc A770:", L"", 37}, {L"GPU [#1]: Intel Arc A770:", L"", 12}},
@@ -144,10 +147,12 @@ TEST(SensorCards, TheVendorsFiguresFirstTheProgramsForWhatItLacks) {
          {37, 64, 25, 1'531'000, true, true, true, true}},
         {"no temperature from NVAPI", {37, 0, 25, 1'531'000, true, false, true, true}, program,
          {37, 66, 25, 1'531'000, true, true, true, true}},
-        {"only video memory", {0, 0, 25, 0, false, false, true, false}, program, {40, 66, 25, 1'545'000, true, true, true, true}},
-        {"a figure neither gives", {37, 0, 25, 1'531'000, true, false, true, true}, {40, 0, 0, 0, true, false, false, false},
-         {37, 0, 25, 1'531'000, true, false, true, true}},
-        {"a vendor's zero is a figure", {0, 0, 0, 0, true, true, true, true}, program, {0, 0, 0, 0, true, true, true, true}},
+        {"only video memory", {0, 0, 25, 0, false, false, true, false}, program,
+         {40, 66, 25, 1'545'000, true, true, true, true}},
+        {"a figure neither gives", {37, 0, 25, 1'531'000, true, false, true, true},
+         {40, 0, 0, 0, true, false, false, false}, {37, 0, 25, 1'531'000, true, false, true, true}},
+        {"a vendor's zero is a figure", {0, 0, 0, 0, true, true, true, true}, program,
+         {0, 0, 0, 0, true, true, true, true}},
     };
     for (const Case& c : cases) EXPECT_EQ(mergedFigures(c.vendor, c.program), c.expected) << c.what;
 }

@@ -495,7 +495,8 @@ TEST_F(CollectorWithGpu, ATwinsMissingFigureComesFromTheProgramsSameTwin) {
     nv().gpu[1] = {1, "NVIDIA GeForce RTX 3070", 12, 41, 1'227'000};
     nv().status[gpustandin::NvGetThermalSettings] = -1;
     auto twin = [](const char* sensor, double temperature) {
-        return hwinfostandin::Sensor{sensor, {{hwinfostandin::Temp, "GPU Temperature", hwinfostandin::degreesC, temperature}}};
+        using namespace hwinfostandin;
+        return Sensor{sensor, {{Temp, "GPU Temperature", degreesC, temperature}}};
     };
     std::vector<hwinfostandin::Sensor> sensors = hwinfostandin::amdDesktopWithIntelCard();
     sensors.pop_back();
