@@ -36,3 +36,13 @@ std::vector<std::wstring> nameIdentities(std::wstring_view source, const std::ve
         identities.push_back(std::wstring(source) + L":" + name + L"#" + std::to_wstring(seen[name]++));
     return identities;
 }
+
+std::vector<std::wstring> toldApart(const std::vector<std::wstring>& names) {
+    std::vector<std::wstring> shown;
+    std::map<std::wstring, int> seen;
+    for (const std::wstring& name : names) {
+        int place = ++seen[name];
+        shown.push_back(place == 1 ? name : name + L" (" + std::to_wstring(place) + L")");
+    }
+    return shown;
+}

@@ -26,3 +26,7 @@ std::optional<uint32_t> pciDeviceOf(std::string_view pnp);
 // "source:name#n", n counting the cards of that name before it, so another
 // card added or gone leaves the others' identities as they were.
 std::vector<std::wstring> nameIdentities(std::wstring_view source, const std::vector<std::wstring>& names);
+
+// The names as a list shows them: the second card of a name and those after
+// it marked "(2)", "(3)", ... in the order given, so twins are told apart.
+std::vector<std::wstring> toldApart(const std::vector<std::wstring>& names);

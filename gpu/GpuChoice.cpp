@@ -29,6 +29,9 @@ void GpuChoice::openChosen(const std::vector<GpuCard>& cards) {
     // The old reader gives its library back before the next one loads it.
     reader.reset();
     const GpuCard* card = find(cards, chosen);
+    chosenPlace = 0;
+    if (card)
+        for (const GpuCard* other = cards.data(); other != card; ++other) chosenPlace += other->name == card->name;
     std::unique_ptr<GpuVendor> next = card && card->open ? card->open() : nullptr;
     followingChoice = next != nullptr;
     take(next ? std::move(next) : automatic());

@@ -37,6 +37,9 @@ public:
     const std::wstring& name() const { return readerName; }
     // The chosen card is the one read (false for Automatic).
     bool following() const { return followingChoice; }
+    // The card's place among the listed cards of its name: 0 for the first,
+    // and for Automatic's, which is the first its library lists.
+    int place() const { return followingChoice ? chosenPlace : 0; }
     // Whether the reader changed since the last call (a fallback or a return).
     bool takeChange();
 
@@ -51,6 +54,7 @@ private:
     std::unique_ptr<GpuVendor> reader;
     std::wstring readerName;
     bool followingChoice = false;
+    int chosenPlace = 0;
     bool answering = true;
     bool foundSilent = false;  // a look found the chosen card there since it last answered
     bool changed = false;

@@ -343,6 +343,16 @@ GpuFigures gpuFigures(const SensorSet& readings) {
     return out;
 }
 
+std::vector<GpuFigures> gpuCards(const SensorSet& readings) {
+    std::vector<GpuFigures> cards;
+    for (const Group& group : groups(readings, Part::Gpu)) {
+        SensorSet own;
+        for (const SensorReading* reading : group.readings) own.push_back(*reading);
+        cards.push_back(gpuFigures(own));
+    }
+    return cards;
+}
+
 std::wstring processorClockText(const ProcessorFigures& figures) {
     if (!figures.hasClock) return {};
     if (figures.hasBus) return cpuSpeedText(static_cast<float>(figures.clockMhz), static_cast<float>(figures.busMhz),

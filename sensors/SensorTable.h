@@ -7,6 +7,7 @@
 #include "SensorSet.h"
 
 #include <string>
+#include <vector>
 
 struct ProcessorFigures {
     std::wstring name;           // from the processor's sensor, "AMD Ryzen 7 5800X"
@@ -33,6 +34,10 @@ ProcessorFigures processorFigures(const SensorSet& readings);
 
 // The card: a discrete one before an integrated one, else the first.
 GpuFigures gpuFigures(const SensorSet& readings);
+
+// Every card, in the program's order, each with the figures gpuFigures
+// gives when it is the only one.
+std::vector<GpuFigures> gpuCards(const SensorSet& readings);
 
 // "3600.00MHz (100.00 x 36.00)" with a bus clock, "3600.00MHz" without.
 std::wstring processorClockText(const ProcessorFigures& figures);

@@ -48,14 +48,9 @@ void Pendravine::onMenuCommand(int32_t id) {
                     caption.c_str(), MB_OK | MB_ICONINFORMATION);
     } else if (id == Tiravo::CommandSettings) {
         // Listed afresh at every opening, so a card put in since shows.
-        SettingsDialog::Input input;
-        for (GpuCard& card : listGpuCards()) input.cards.push_back({std::move(card.identity), std::move(card.name)});
-        // A card of the sensor program that a vendor library already lists is that one.
-        if (auto card = systemInfo->sensorCard()) {
-            bool listed = false;
-            for (const auto& entry : input.cards) listed = listed || entry.name == card->name;
-            if (!listed) input.cards.push_back({card->identity, card->name});
-        }
+        std::vector<CardName> vendorCards;
+        for (GpuCard& card : listGpuCards()) vendorCards.push_back({std::move(card.identity), std::move(card.name)});
+        SettingsDialog::Input input{cardChoices(vendorCards, systemInfo->sensorCards())};
         DialogBoxParamW(getInstance(), MAKEINTRESOURCEW(SettingsDialog::resourceId), nullptr, settingsDialogProc,
                         reinterpret_cast<LPARAM>(&input));
         // A save applies at once; after Cancel this reads what was there.

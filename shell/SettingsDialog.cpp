@@ -40,12 +40,17 @@ void initialiseCards(HWND dialog, const Input* input, const std::wstring& chosen
     state.cardIdentities = {L""};
     SendDlgItemMessageW(dialog, cardId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Automatic"));
     size_t selected = 0;
+    std::vector<std::wstring> names;
     if (input)
-        for (const CardName& card : input->cards) {
-            if (card.identity == chosen) selected = state.cardIdentities.size();
-            state.cardIdentities.push_back(card.identity);
-            SendDlgItemMessageW(dialog, cardId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(card.name.c_str()));
-        }
+        for (const CardChoice& card : input->cards) names.push_back(card.name);
+    names = toldApart(names);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const CardChoice& card = input->cards[i];
+        if (card.identity == chosen || (!card.alias.empty() && card.alias == chosen))
+            selected = state.cardIdentities.size();
+        state.cardIdentities.push_back(card.identity);
+        SendDlgItemMessageW(dialog, cardId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(names[i].c_str()));
+    }
     // A chosen card that is not there now stays chosen unless the user picks another.
     if (!chosen.empty() && selected == 0) {
         selected = state.cardIdentities.size();
@@ -84,6 +89,17 @@ Preferences chosenPreferences(HWND dialog) {
     return preferences;
 }
 
+std::wstring saveFailure(bool startupSaved, bool preferencesSaved) {
+    std::wstring text;
+    if (!startupSaved)
+        text += L"\"Startup with Windows\" could not be changed: it needs the installed copy of Pendravine "
+                L"and a Run list that Windows lets you change.\n";
+    if (!preferencesSaved)
+        text += L"The other settings could not be saved: Windows refused to write them under "
+                L"HKEY_CURRENT_USER\\Software\\Pendravine.\n";
+    return text + L"\nThe dialog stays open: try again, or Cancel.";
+}
+
 void save(HWND dialog) {
     // Only the first three characters count: the delay is at most 999.
     wchar_t buffer[4] = {};
@@ -95,8 +111,14 @@ void save(HWND dialog) {
     }
     bool startWithWindows = IsDlgButtonChecked(dialog, startupCheckId) != BST_UNCHECKED;
     uint32_t delaySeconds = text.empty() ? 0 : static_cast<uint32_t>(std::stoul(text));
-    writeStartupSettings(startWithWindows, delaySeconds);
-    writePreferences(chosenPreferences(dialog));
+    bool startupSaved = writeStartupSettings(startWithWindows, delaySeconds);
+    bool preferencesSaved = writePreferences(chosenPreferences(dialog));
+    if (!startupSaved || !preferencesSaved) {
+        // Open, so the choices are not lost: the user can try again or cancel.
+        MessageBoxW(dialog, saveFailure(startupSaved, preferencesSaved).c_str(), saveFailedCaption,
+                    MB_OK | MB_ICONERROR);
+        return;
+    }
     EndDialog(dialog, 0);
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The modal Settings dialog (resource 101): start with Windows and the start
 // delay (the settings store's Run value), and the figures' preferences (the
-// preferences store). Save writes both and closes; nothing else writes.
+// preferences store). Save writes both and closes, or says what it could not
+// write and stays open; nothing else writes.
 
-#include "CardIdentity.h"
+#include "SensorCards.h"
 
 #include <windows.h>
 
@@ -23,12 +24,14 @@ constexpr int clockId = 1012;            // 12-hour, 24-hour
 constexpr int dateId = 1013;             // English, the user's language
 constexpr int cardId = 1014;             // Automatic, then the cards given
 constexpr int sensorSourceId = 1015;     // in SensorSource's order
+// The message box of a Save that could not write everything.
+constexpr const wchar_t* saveFailedCaption = L"Settings not saved";
 
 // What the dialog offers beyond the stores; its address is the dialog's
 // initialisation value (0: no card beside Automatic). The caller lists the
 // cards, so the dialog loads no vendor library of its own.
 struct Input {
-    std::vector<CardName> cards;
+    std::vector<CardChoice> cards;
 };
 
 }  // namespace SettingsDialog

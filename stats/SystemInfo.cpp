@@ -96,42 +96,46 @@ void SystemInfo::setPreferences(const Preferences& chosen) {
     }
 }
 
-// The vendor readers' card, or the sensor program's when no vendor library
-// reads one or when it is the chosen card and there; a chosen one that is
-// gone gives way to the vendor card for as long as it is gone.
-void SystemInfo::readCard() {
-    stats.gpu = gpu->read();
-    bool vendorChanged = gpu->takeChange();
-    bool sensorChosen = isSensorCardIdentity(preferences.gpuCard);
-    bool sensorShown = false;
-    if (sensorChosen || !gpu->hasReader()) {
-        const ProcessorSource* source = sources->inUse();
-        sensorGpu->use(source ? source->readings() : nullptr);
-        sensorShown = sensorGpu->init() &&
-                      (!gpu->hasReader() || sensorCardIdentity(sensorGpu->getName()) == preferences.gpuCard);
-    }
-    if (sensorShown) {
-        stats.hasGpu = true;
-        stats.gpuName = sensorGpu->getName();
-        stats.gpu = sensorGpu->getStats();
-    } else if (!gpu->hasReader()) {
-        stats.hasGpu = false;
-        stats.gpuName.clear();
-        stats.gpu = {};
-    } else if (vendorChanged || showingSensorCard) {
-        GpuStats figures = stats.gpu;
-        showCard();
-        stats.gpu = figures;
-    }
-    showingSensorCard = sensorShown;
+void SystemInfo::showCard(const std::wstring& name, const GpuStats& figures) {
+    stats.hasGpu = true;
+    stats.gpuName = name;
+    stats.gpu = figures;
 }
 
-std::optional<CardName> SystemInfo::sensorCard() const {
+// The chosen card of the sensor program while it reports it; else the vendor
+// readers' card, with the program's figures of that same card for those the
+// library does not give; else, with no vendor card, the program's own pick.
+void SystemInfo::readCard() {
+    GpuStats vendor = gpu->read();
+    gpu->takeChange();
     const ProcessorSource* source = sources->inUse();
-    SensorGpu probe;
-    probe.use(source ? source->readings() : nullptr);
-    if (!probe.init()) return std::nullopt;
-    return CardName{sensorCardIdentity(probe.getName()), probe.getName()};
+    const SensorSet* readings = source ? source->readings() : nullptr;
+    bool sensorChosen = isSensorCardIdentity(preferences.gpuCard);
+    // Only a vendor card to fill or a chosen card to find needs every card's figures.
+    std::vector<SensorCard> cards =
+        readings && (gpu->hasReader() || sensorChosen) ? ::sensorCards(*readings) : std::vector<SensorCard>{};
+    const SensorCard* same = gpu->hasReader() ? sameCard(cards, gpu->name(), gpu->place()) : nullptr;
+    const SensorCard* chosen = sensorChosen ? findSensorCard(cards, preferences.gpuCard) : nullptr;
+    if (chosen && chosen != same) {
+        showCard(chosen->figures.name, chosen->figures.stats);
+    } else if (gpu->hasReader()) {
+        showCard(gpu->name(), same ? mergedFigures(vendor, same->figures.stats) : vendor);
+    } else {
+        sensorGpu->use(readings);
+        if (sensorGpu->init()) {
+            showCard(sensorGpu->getName(), sensorGpu->getStats());
+        } else {
+            stats.hasGpu = false;
+            stats.gpuName.clear();
+            stats.gpu = {};
+        }
+    }
+}
+
+std::vector<SensorCard> SystemInfo::sensorCards() const {
+    const ProcessorSource* source = sources->inUse();
+    const SensorSet* readings = source ? source->readings() : nullptr;
+    return readings ? ::sensorCards(*readings) : std::vector<SensorCard>{};
 }
 
 void SystemInfo::onUpdate() {

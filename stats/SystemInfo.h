@@ -5,6 +5,7 @@
 #include "Preferences.h"
 #include "RateUpdater.h"
 #include "ScopedWin.h"
+#include "SensorCards.h"
 #include "SystemStats.h"
 
 #include <windows.h>
@@ -67,9 +68,9 @@ public:
     void setPreferences(const Preferences& chosen);
     const Preferences& getPreferences() const { return preferences; }
 
-    // The card only the sensor program in use reads, as Settings lists it;
-    // nullopt while that program shows none.
-    std::optional<CardName> sensorCard() const;
+    // The cards of the sensor program in use, as Settings lists them beside
+    // the vendor libraries' cards; none while no such program runs.
+    std::vector<SensorCard> sensorCards() const;
 
     void registerVolumeCallbacks();
     void unregisterVolumeCallbacks();
@@ -102,6 +103,7 @@ private:
     // hasGpu and gpuName after the card read changed.
     void showCard();
     void readCard();
+    void showCard(const std::wstring& name, const GpuStats& figures);
 
     Preferences preferences;
     GUID eventContext{};
@@ -112,8 +114,7 @@ private:
     std::unique_ptr<FigureSampler> figureSampler;
     std::unique_ptr<GpuChoice> gpu;
     std::unique_ptr<SourceChoice> sources;
-    std::unique_ptr<SensorGpu> sensorGpu;  // the card when no vendor library reads one, or when chosen
-    bool showingSensorCard = false;
+    std::unique_ptr<SensorGpu> sensorGpu;  // the card when no vendor library reads one
     std::unique_ptr<XInputLibrary> xinput;
     std::tm localTime{};
     int32_t mailCounter = 0;

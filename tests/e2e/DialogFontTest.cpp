@@ -16,10 +16,12 @@ constexpr wchar_t reportVariable[] = L"PENDRAVINE_DIALOG_REPORT";
 // When set (a folder), each run shows the dialog for a picture (holdForPicture).
 constexpr wchar_t shotsVariable[] = L"PENDRAVINE_DIALOG_SHOTS";
 
-// Long names real cards have.
+// Long names real cards have; a twin's with its "(2)".
 const SettingsDialog::Input cards{{
     {L"nvapi:NVIDIA GeForce RTX 4090 Laptop GPU#0", L"NVIDIA GeForce RTX 4090 Laptop GPU"},
+    {L"nvapi:NVIDIA GeForce RTX 4090 Laptop GPU#1", L"NVIDIA GeForce RTX 4090 Laptop GPU"},
     {L"pci:1002:744c:3:0.0", L"AMD Radeon RX 7900 XTX"},
+    {L"sensor:Intel(R) Arc(TM) A770 Graphics", L"Intel(R) Arc(TM) A770 Graphics"},
 }};
 
 std::wstring textOf(HWND control) {
@@ -111,7 +113,7 @@ Findings inspectDialog(int dpi) {
         return f;
     }
     // The longest card name shown.
-    SendDlgItemMessageW(dialog, SettingsDialog::cardId, CB_SETCURSEL, 1, 0);
+    SendDlgItemMessageW(dialog, SettingsDialog::cardId, CB_SETCURSEL, 2, 0);
     EnumChildWindows(dialog, inspect, reinterpret_cast<LPARAM>(&f));
     RECT window{};
     GetWindowRect(dialog, &window);

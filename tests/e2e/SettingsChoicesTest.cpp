@@ -1,7 +1,9 @@
-// The applet's preferences through the emulator: a key of bad values, and
-// the choice between two cards made in the Settings dialog.
+// The applet's preferences through the emulator: a key of bad values, the
+// choice between two cards made in the Settings dialog, and the choice of a
+// card only the sensor program reads beside one NVAPI reads too.
 #include "Captures.h"
 #include "CoreTempPublisher.h"
+#include "HwInfoPublisher.h"
 #include "SettingsDialogDriver.h"
 #include "StandInHost.h"
 #include "TestSupport.h"
@@ -105,6 +107,27 @@ protected:
         });
         std::string bytes = capturedBytes(dir, n);
         return Capture{bytes.size() == 307200 ? bytes : std::string(307200, '\0')};
+    }
+
+    // In the Settings dialog the applet opened: the card list as expected,
+    // Automatic chosen; the entry at `pick` chosen and saved as `stored`. The
+    // picture a second after the dialog closed.
+    Capture chooseCard(const ChildProcess& applet, const std::wstring& dir, const std::vector<std::wstring>& entries,
+                       int pick, const std::wstring& stored) const {
+        HWND window = testsupport::waitForWindow(applet.id(), L"Settings", 30000);
+        EXPECT_NE(window, nullptr);
+        if (!window) return Capture{std::string(307200, '\0')};
+        SettingsDialogDriver d(window);
+        EXPECT_EQ(d.entries(SettingsDialogDriver::cardId), entries);
+        EXPECT_EQ(d.selected(SettingsDialogDriver::cardId), 0);
+        d.choose(SettingsDialogDriver::cardId, pick);
+        EXPECT_TRUE(d.waitSelected(SettingsDialogDriver::cardId, pick, 10000));
+        d.click(SettingsDialogDriver::saveId);
+        EXPECT_TRUE(d.waitClosed(10000));
+        EXPECT_EQ(testsupport::registryString(HKEY_CURRENT_USER, preferencesKey, L"GpuCard"), stored);
+        int closedAt = 0;
+        latest(dir, &closedAt);
+        return frame(dir, closedAt + 20);
     }
 
     testsupport::RegistryKeyGuard guard{HKEY_CURRENT_USER, preferencesKey};
@@ -227,23 +250,9 @@ TEST_F(Preferred, TheSecondOfTwoCardsChosenInSettingsFallsBackWhileGoneAndReturn
     ASSERT_TRUE(drawn(first, gpuName)) << "Automatic: the first card";
     EXPECT_EQ(nameOf, gpustandin::nvHandle(0));
 
-    HWND window = testsupport::waitForWindow(applet.id(), L"Settings", 30000);
-    ASSERT_NE(window, nullptr);
-    SettingsDialogDriver d(window);
-    EXPECT_EQ(d.entries(SettingsDialogDriver::cardId),
-              (std::vector<std::wstring>{L"Automatic", L"First Test GPU", L"Second Test GPU"}));
-    EXPECT_EQ(d.selected(SettingsDialogDriver::cardId), 0);
-    d.choose(SettingsDialogDriver::cardId, 2);
-    ASSERT_TRUE(d.waitSelected(SettingsDialogDriver::cardId, 2, 10000));
-    d.click(SettingsDialogDriver::saveId);
-    ASSERT_TRUE(d.waitClosed(10000));
-    EXPECT_EQ(testsupport::registryString(HKEY_CURRENT_USER, preferencesKey, L"GpuCard"),
-              std::wstring(L"nvapi:Second Test GPU#0"));
-
+    Capture second =
+        chooseCard(applet, dir, {L"Automatic", L"First Test GPU", L"Second Test GPU"}, 2, L"nvapi:Second Test GPU#0");
     // Back on the statistics page with the second card's name and figures.
-    int closedAt = 0;
-    latest(dir, &closedAt);
-    Capture second = frame(dir, closedAt + 20);
     EXPECT_EQ(nameOf, gpustandin::nvHandle(1));
     EXPECT_EQ(temperatureOf, gpustandin::nvHandle(1));
     EXPECT_GT(differing(first, second, gpuName), 20) << "another name";
@@ -261,5 +270,63 @@ TEST_F(Preferred, TheSecondOfTwoCardsChosenInSettingsFallsBackWhileGoneAndReturn
     EXPECT_TRUE(waitFor(25000, [&] { return differing(second, latest(dir), gpuName) <= 4; }))
         << "the second card again";
     EXPECT_EQ(temperatureOf, gpustandin::nvHandle(1));
+    applet.kill();
+}
+
+// NVAPI's card and HWiNFO's readings of it and of an Intel card: the panel
+// takes the temperature NVAPI does not give from HWiNFO, and Settings offers
+// both cards, the NVIDIA card once.
+TEST_F(Preferred, TheSensorProgramsOtherCardIsChosenInSettingsAndFillsWhatNvapiLacks) {
+    gpustandin::StandInHost gpu;
+    ASSERT_TRUE(gpu.ready());
+    gpustandin::NvConfig& nv = gpu.block().nv;
+    playTwoCards(nv);
+    nv.gpuCount = 1;
+    nv.gpu[0] = {1, "NVIDIA GeForce RTX 3070", 37, 66, 1'531'000};  // HWiNFO's temperature of it too
+    ASSERT_TRUE(gpu.install(L"NvapiStandIn.dll", L"nvapi64.dll"));
+    hwinfostandin::Publisher hwinfo;
+    ASSERT_TRUE(hwinfo.ok());
+    hwinfo.publish(hwinfostandin::amdDesktopWithNvidiaAndIntelCards());
+    auto stopped = hwinfostandin::build(hwinfostandin::amdDesktopWithNvidiaAndIntelCards());
+    hwinfostandin::put32(stopped, hwinfo::signatureAt, hwinfo::stoppedSignature);
+
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"menu@150, right@162, down@174, ok@176");
+    ChildProcess applet(program(), L"");
+    constexpr uint32_t yellow = 0xC8C850;
+    auto errorMessage = [&](const Capture& c) { return c.hasColourIn(4, 113, 226, 208, yellow, 10); };
+    Capture first = frame(dir, 15);
+    ASSERT_TRUE(drawn(first, gpuName));
+    ASSERT_TRUE(drawn(first, gpuTemperature)) << "NVAPI's temperature";
+    EXPECT_FALSE(errorMessage(first));
+
+    // NVAPI gives no temperature: HWiNFO's of that card, the same figure.
+    nv.status[gpustandin::NvGetThermalSettings] = -1;
+    int now = 0;
+    latest(dir, &now);
+    Capture filled = frame(dir, now + 15);
+    EXPECT_LE(differing(first, filled, gpuTemperature), 4) << "HWiNFO's 66 degrees";
+    EXPECT_FALSE(errorMessage(filled)) << "no figure missing";
+    // Without HWiNFO the figure is missing.
+    hwinfo.publish(stopped);
+    EXPECT_TRUE(waitFor(10000, [&] { return errorMessage(latest(dir)); })) << "the panel's message";
+    EXPECT_GT(differing(first, latest(dir), gpuTemperature), 10) << "no temperature";
+    hwinfo.publish(hwinfostandin::amdDesktopWithNvidiaAndIntelCards());
+    EXPECT_TRUE(waitFor(10000, [&] { return !errorMessage(latest(dir)); }));
+    latest(dir, &now);
+    ASSERT_LT(now, 140) << "the steps above took longer than the button schedule allows";
+
+    Capture intel = chooseCard(applet, dir, {L"Automatic", L"NVIDIA GeForce RTX 3070", L"Intel Arc A770"}, 2,
+                               L"sensor:Intel Arc A770");
+    // The Intel card's name and figures (48 degrees), no message.
+    EXPECT_GT(differing(first, intel, gpuName), 20) << "another name";
+    EXPECT_GT(differing(first, intel, gpuTemperature), 10) << "another temperature";
+    EXPECT_FALSE(errorMessage(intel));
+    // HWiNFO stopped: the NVIDIA card meanwhile, the Intel card again once back.
+    hwinfo.publish(stopped);
+    EXPECT_TRUE(waitFor(10000, [&] { return differing(first, latest(dir), gpuName) <= 4; })) << "NVAPI's card";
+    hwinfo.publish(hwinfostandin::amdDesktopWithNvidiaAndIntelCards());
+    EXPECT_TRUE(waitFor(10000, [&] { return differing(intel, latest(dir), gpuName) <= 4; })) << "the Intel card";
     applet.kill();
 }

@@ -487,3 +487,138 @@ TEST_F(SettingsDialogTest, EveryControlIsReachedByTheKeyboard) {
     EXPECT_EQ(p.gpuCard, L"pci:1002:73bf:3:0.0");
     EXPECT_EQ(p.temperatureUnit, TemperatureUnit::Celsius);
 }
+
+namespace {
+
+// The preferences key as a user may find it after a tool or a policy changed
+// its permissions: readable, not writable. Writable again when done.
+class ReadOnlyKey {
+public:
+    explicit ReadOnlyKey(const wchar_t* path) : path_(path) {
+        Tiravo::UniqueKey key;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, path_, 0, nullptr, 0, WRITE_DAC, nullptr, key.put(), nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        ok_ = setAccess(key.get(), KEY_READ | WRITE_DAC);
+    }
+    ~ReadOnlyKey() { writable(); }
+    ReadOnlyKey(const ReadOnlyKey&) = delete;
+    ReadOnlyKey& operator=(const ReadOnlyKey&) = delete;
+
+    bool ok() const { return ok_; }
+    bool writable() {
+        Tiravo::UniqueKey key;
+        return RegOpenKeyExW(HKEY_CURRENT_USER, path_, 0, WRITE_DAC, key.put()) == ERROR_SUCCESS &&
+               setAccess(key.get(), KEY_ALL_ACCESS);
+    }
+
+private:
+    // Everyone may do this much with the key, and nothing else.
+    static bool setAccess(HKEY key, DWORD access) {
+        BYTE sid[SECURITY_MAX_SID_SIZE];
+        DWORD sidBytes = sizeof sid;
+        if (!CreateWellKnownSid(WinWorldSid, nullptr, sid, &sidBytes)) return false;
+        alignas(DWORD) BYTE acl[256];
+        SECURITY_DESCRIPTOR descriptor;
+        return InitializeAcl(reinterpret_cast<ACL*>(acl), sizeof acl, ACL_REVISION) &&
+               AddAccessAllowedAce(reinterpret_cast<ACL*>(acl), ACL_REVISION, access, sid) &&
+               InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+               SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<ACL*>(acl), FALSE) &&
+               RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    }
+
+    const wchar_t* path_;
+    bool ok_ = false;
+};
+
+}  // namespace
+
+TEST_F(SettingsDialogTest, ASaveThatCannotWriteSaysSoAndKeepsTheDialogOpen) {
+    struct Case {
+        const char* name;
+        bool preferencesWritable;
+        bool installed;
+        const wchar_t* said;  // in the message
+        bool preferencesSaved;
+    };
+    const std::vector<Case> cases = {
+        {"the preferences key not writable", false, true, L"The other settings could not be saved", false},
+        {"Startup with Windows without the installed copy", true, false, L"\"Startup with Windows\" could not", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        registry.run.remove();
+        if (!c.installed) registry.installDir.remove();
+        ReadOnlyKey readOnly(preferencesKeyPath);
+        if (c.preferencesWritable) {
+            ASSERT_TRUE(readOnly.writable());
+        } else {
+            ASSERT_TRUE(readOnly.ok());
+        }
+        RunningDialog dialog(&twoCards);
+        ASSERT_TRUE(dialog.opened());
+        const auto& d = dialog.driver();
+        d.click(D::startupCheckId);
+        d.choose(D::clockId, 1);
+        ASSERT_TRUE(d.waitSelected(D::clockId, 1, timeoutMs));
+        d.click(D::saveId);
+
+        HWND box = testsupport::waitForWindow(GetCurrentProcessId(), SettingsDialog::saveFailedCaption, timeoutMs);
+        ASSERT_NE(box, nullptr) << "a message says the save failed";
+        std::wstring text = testsupport::messageBoxText(box);
+        EXPECT_NE(text.find(c.said), std::wstring::npos) << toUtf8(text);
+        EXPECT_NE(text.find(L"stays open"), std::wstring::npos) << toUtf8(text);
+        testsupport::pressButton(box, IDOK);
+        EXPECT_FALSE(dialog.finished(500)) << "the dialog stays open";
+        EXPECT_EQ(d.selected(D::clockId), 1) << "with the choices made";
+        // What could be written was.
+        EXPECT_EQ(readPreferences().clock24Hour, c.preferencesSaved);
+        EXPECT_EQ(registry.runValue(), c.installed ? std::optional(commandLine()) : std::nullopt);
+
+        // Once it can be written, Save saves and closes.
+        ASSERT_TRUE(readOnly.writable());
+        if (!c.installed) registry.install();
+        d.click(D::saveId);
+        ASSERT_TRUE(dialog.finished(timeoutMs));
+        EXPECT_TRUE(readPreferences().clock24Hour);
+        EXPECT_EQ(registry.runValue(), commandLine());
+        RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath);
+        RegDeleteKeyW(HKEY_CURRENT_USER, preferencesKeyPath);
+    }
+}
+
+TEST_F(SettingsDialogTest, TwinCardsAreToldApartAndAnEarlierChoiceOfTheProgramsNameFindsItsCard) {
+    const std::wstring rtx = L"NVIDIA GeForce RTX 3070";
+    const SettingsDialog::Input twins{{
+        {L"nvapi:" + rtx + L"#0", rtx, L"sensor:" + rtx},
+        {L"nvapi:" + rtx + L"#1", rtx, L"sensor:" + rtx + L" (2)"},
+        {L"sensor:Intel Arc A770", L"Intel Arc A770"},
+    }};
+    struct Case {
+        const char* name;
+        std::wstring stored;
+        int selected;
+        std::wstring savedUntouched;
+    };
+    const std::vector<Case> cases = {
+        {"the second twin", L"nvapi:" + rtx + L"#1", 2, L"nvapi:" + rtx + L"#1"},
+        {"the sensor program's name of the first", L"sensor:" + rtx, 1, L"nvapi:" + rtx + L"#0"},
+        {"the sensor program's name of the second", L"sensor:" + rtx + L" (2)", 2, L"nvapi:" + rtx + L"#1"},
+        {"a card only the program reads", L"sensor:Intel Arc A770", 3, L"sensor:Intel Arc A770"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences stored;
+        stored.gpuCard = c.stored;
+        ASSERT_TRUE(writePreferences(stored));
+        RunningDialog dialog(&twins);
+        ASSERT_TRUE(dialog.opened());
+        const auto& d = dialog.driver();
+        EXPECT_EQ(d.entries(D::cardId),
+                  (std::vector<std::wstring>{L"Automatic", rtx, rtx + L" (2)", L"Intel Arc A770"}));
+        EXPECT_EQ(d.selected(D::cardId), c.selected);
+        d.click(D::saveId);
+        ASSERT_TRUE(dialog.finished(timeoutMs));
+        EXPECT_EQ(readPreferences().gpuCard, c.savedUntouched);
+    }
+}

@@ -169,4 +169,20 @@ inline std::vector<Sensor> amdDesktopWithIntelCard(double cpuTemperature = 52.4,
     };
 }
 
+// The same desktop with an NVIDIA card as well, which HWiNFO lists first, as
+// it does for a card in the first slot: "GPU [#0]" the NVIDIA card, "GPU [#1]"
+// the Intel card. Its figures differ from the NVAPI stand-in's, so a test can
+// tell whose each one is.
+inline std::vector<Sensor> amdDesktopWithNvidiaAndIntelCards() {
+    std::vector<Sensor> sensors = amdDesktopWithIntelCard();
+    sensors.back().name = "GPU [#1]: Intel Arc A770:";
+    sensors.insert(sensors.end() - 1, {"GPU [#0]: NVIDIA GeForce RTX 3070:",
+                                       {{Temp, "GPU Temperature", degreesC, 66.0},
+                                        {Clock, "GPU Clock", "MHz", 1545.0},
+                                        {Usage, "GPU Core Load", "%", 40.0},
+                                        {Usage, "GPU Memory Usage", "%", 26.0},
+                                        {Other, "GPU Memory Allocated", "MB", 2130}}});
+    return sensors;
+}
+
 }  // namespace hwinfostandin

@@ -400,45 +400,120 @@ TEST_F(Collector, ANamedSourceIsTheOnlyOneReadAndItsNameIsTheHint) {
     EXPECT_EQ(s.sensorHint, L"Start CoreTemp!");
 }
 
-// A card only the sensor program reads can be chosen beside a vendor card;
-// gone, the vendor card stands in for it, and it is taken again once back.
-TEST_F(CollectorWithGpu, ASensorProgramsCardChosenBesideAVendorCardFallsBackAndReturns) {
+// Every card of the sensor program can be chosen beside the vendor card: the
+// one both report is that one entry, with the vendor's identity; gone, the
+// vendor card stands in for the chosen one, which is taken again once back.
+TEST_F(CollectorWithGpu, EachOfTheSensorProgramsCardsChosenBesideAVendorCardFallsBackAndReturns) {
     installNvidia();
     {
         SystemInfo info;
         const SystemStats& s = info.stats;
         hwinfostandin::Publisher hwinfo;
         ASSERT_TRUE(hwinfo.ok());
-        hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard());
+        hwinfo.publish(hwinfostandin::amdDesktopWithNvidiaAndIntelCards());
         info.onUpdate();
         EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070") << "Automatic: the vendor library's card";
-        auto card = info.sensorCard();
-        ASSERT_TRUE(card);
-        EXPECT_EQ(card->name, L"Intel Arc A770");
-        EXPECT_EQ(card->identity, L"sensor:Intel Arc A770");
+        EXPECT_EQ(s.gpu, (GpuStats{37, 64, 25, 1'531'000, true, true, true, true})) << "NVAPI's figures first";
+        std::vector<CardChoice> choices = cardChoices(
+            {{L"nvapi:NVIDIA GeForce RTX 3070#0", L"NVIDIA GeForce RTX 3070"}}, info.sensorCards());
+        ASSERT_EQ(choices.size(), 2u);
+        EXPECT_EQ(choices[0].identity, L"nvapi:NVIDIA GeForce RTX 3070#0");
+        EXPECT_EQ(choices[0].alias, L"sensor:NVIDIA GeForce RTX 3070");
+        EXPECT_EQ(choices[1].identity, L"sensor:Intel Arc A770");
+        EXPECT_EQ(choices[1].name, L"Intel Arc A770");
 
         Preferences chosen;
-        chosen.gpuCard = card->identity;
+        chosen.gpuCard = choices[1].identity;
         info.setPreferences(chosen);
         info.onUpdate();
         EXPECT_EQ(s.gpuName, L"Intel Arc A770");
         EXPECT_EQ(s.gpu, (GpuStats{37, 48, 25, 2'400'000, true, true, true, true}));
 
-        auto stopped = hwinfostandin::build(hwinfostandin::amdDesktopWithIntelCard());
+        auto stopped = hwinfostandin::build(hwinfostandin::amdDesktopWithNvidiaAndIntelCards());
         hwinfostandin::put32(stopped, hwinfo::signatureAt, hwinfo::stoppedSignature);
         hwinfo.publish(stopped);
         info.onUpdate();
         EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070") << "gone: the vendor card meanwhile";
         EXPECT_EQ(s.gpu, (GpuStats{37, 64, 25, 1'531'000, true, true, true, true}));
-        EXPECT_FALSE(info.sensorCard());
+        EXPECT_TRUE(info.sensorCards().empty());
         EXPECT_EQ(info.getPreferences().gpuCard, chosen.gpuCard) << "the choice stays";
 
-        hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard());
+        hwinfo.publish(hwinfostandin::amdDesktopWithNvidiaAndIntelCards());
         info.onUpdate();
         EXPECT_EQ(s.gpuName, L"Intel Arc A770") << "back";
+
+        // A choice of the NVIDIA card as the sensor program's, as one was stored
+        // while no vendor library listed it: that card, NVAPI's figures first.
+        chosen.gpuCard = L"sensor:NVIDIA GeForce RTX 3070";
+        info.setPreferences(chosen);
+        info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070");
+        EXPECT_EQ(s.gpu, (GpuStats{37, 64, 25, 1'531'000, true, true, true, true}));
 
         info.setPreferences(Preferences{});
         info.onUpdate();
         EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070") << "Automatic again";
+    }
+}
+
+// A figure NVAPI does not give comes from the sensor program's readings of
+// the same card, and of no other card.
+TEST_F(CollectorWithGpu, TheSensorProgramFillsTheFiguresTheVendorLibraryLacks) {
+    installNvidia();
+    nv().status[gpustandin::NvGetThermalSettings] = -1;
+    nv().status[gpustandin::NvGetAllClockFrequencies] = -1;
+    {
+        SystemInfo info;
+        const SystemStats& s = info.stats;
+        info.onUpdate();
+        EXPECT_EQ(s.gpu, (GpuStats{37, 0, 25, 0, true, false, true, false})) << "no sensor program: NVAPI alone";
+
+        hwinfostandin::Publisher hwinfo;
+        ASSERT_TRUE(hwinfo.ok());
+        hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard());
+        info.onUpdate();
+        EXPECT_EQ(s.gpu, (GpuStats{37, 0, 25, 0, true, false, true, false})) << "the Intel card's are not its";
+
+        hwinfo.publish(hwinfostandin::amdDesktopWithNvidiaAndIntelCards());
+        info.onUpdate();
+        EXPECT_EQ(s.gpuName, L"NVIDIA GeForce RTX 3070");
+        EXPECT_EQ(s.gpu, (GpuStats{37, 66, 25, 1'545'000, true, true, true, true}))
+            << "NVAPI's load and memory, HWiNFO's temperature and clock";
+
+        nv().status[gpustandin::NvGetThermalSettings] = 0;
+        info.onUpdate();
+        EXPECT_EQ(s.gpu, (GpuStats{37, 64, 25, 1'545'000, true, true, true, true})) << "NVAPI's own again";
+    }
+}
+
+// Twin cards: the second NVAPI card's missing figure is the sensor program's
+// second card's, chosen or not.
+TEST_F(CollectorWithGpu, ATwinsMissingFigureComesFromTheProgramsSameTwin) {
+    installNvidia();
+    nv().gpuCount = 2;
+    nv().gpu[0] = {1, "NVIDIA GeForce RTX 3070", 37, 64, 1'531'000};
+    nv().gpu[1] = {1, "NVIDIA GeForce RTX 3070", 12, 41, 1'227'000};
+    nv().status[gpustandin::NvGetThermalSettings] = -1;
+    auto twin = [](const char* sensor, double temperature) {
+        using namespace hwinfostandin;
+        return Sensor{sensor, {{Temp, "GPU Temperature", degreesC, temperature}}};
+    };
+    std::vector<hwinfostandin::Sensor> sensors = hwinfostandin::amdDesktopWithIntelCard();
+    sensors.pop_back();
+    sensors.push_back(twin("GPU [#0]: NVIDIA GeForce RTX 3070:", 70.0));
+    sensors.push_back(twin("GPU [#1]: NVIDIA GeForce RTX 3070:", 45.0));
+    hwinfostandin::Publisher hwinfo;
+    ASSERT_TRUE(hwinfo.ok());
+    hwinfo.publish(sensors);
+    {
+        SystemInfo info;
+        const SystemStats& s = info.stats;
+        info.onUpdate();
+        EXPECT_EQ(s.gpu.temperature, 70u) << "Automatic: the first twin";
+        Preferences chosen;
+        chosen.gpuCard = L"nvapi:NVIDIA GeForce RTX 3070#1";
+        info.setPreferences(chosen);
+        info.onUpdate();
+        EXPECT_EQ(s.gpu, (GpuStats{12, 45, 25, 1'227'000, true, true, true, true})) << "the second twin's";
     }
 }

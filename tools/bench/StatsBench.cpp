@@ -8,6 +8,7 @@
 #include "FigureSampler.h"
 #include "HardwareMonitor.h"
 #include "HwInfoPublisher.h"
+#include "SensorCards.h"
 #include "SensorTable.h"
 #include "ScopedWin.h"
 #include "SystemInfo.h"
@@ -238,9 +239,11 @@ void measureHwInfo() {
             (void)cpu;
             (void)gpu;
         });
+        // Every card with its figures, as a cycle beside a vendor card or a chosen card takes them.
+        double cards = timed(2000, [&] { (void)sensorCards(set); });
         std::printf("HWiNFO read, %zu readings (%zu bytes): median %.1f us; of which parse %.1f us; the naming table "
-                    "%.1f us\n",
-                    set.size(), bytes.size(), read, parse, table);
+                    "%.1f us; every card %.1f us\n",
+                    set.size(), bytes.size(), read, parse, table, cards);
         if (count == 300) {
             SystemInfo info;
             measureCycles(info, "HWiNFO present (300 readings), no Core Temp");
