@@ -7,13 +7,35 @@
 #include "SensorSet.h"
 #include "SensorTable.h"
 
+#include <memory>
+#include <vector>
+
 // How the card list names a card only a sensor program reads: by its name,
 // which is all such a program gives of it.
 inline std::wstring sensorCardIdentity(const std::wstring& name) { return L"sensor:" + name; }
 inline bool isSensorCardIdentity(const std::wstring& identity) { return identity.rfind(L"sensor:", 0) == 0; }
 
+// The system's display adapters, for what a sensor program does not say of
+// a card: its name and its memory.
+class DisplayAdapters {
+public:
+    virtual ~DisplayAdapters() = default;
+    // The hardware adapters; no software renderer. Empty when none can be listed.
+    virtual std::vector<DisplayAdapter> list() = 0;
+};
+
+// Through DXGI's adapter list.
+class SystemDisplayAdapters : public DisplayAdapters {
+public:
+    std::vector<DisplayAdapter> list() override;
+};
+
 class SensorGpu : public GpuVendor {
 public:
+    SensorGpu();
+    explicit SensorGpu(std::unique_ptr<DisplayAdapters> adapters);
+    ~SensorGpu() override;
+
     // The readings of this cycle, or null when no sensor program answered.
     void use(const SensorSet* readings);
     // Whether those readings hold a card. Unlike the vendor readers it may
@@ -23,5 +45,10 @@ public:
     std::wstring getName() override { return figures.name; }
 
 private:
+    const std::vector<DisplayAdapter>& adapterList();
+
+    std::unique_ptr<DisplayAdapters> adapters;
+    std::vector<DisplayAdapter> listed;
+    bool haveListed = false;
     GpuFigures figures;
 };
