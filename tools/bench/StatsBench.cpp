@@ -8,6 +8,7 @@
 #include "FigureSampler.h"
 #include "HardwareMonitor.h"
 #include "HwInfoPublisher.h"
+#include "SensorGpu.h"
 #include "SensorTable.h"
 #include "ScopedWin.h"
 #include "SystemInfo.h"
@@ -246,6 +247,12 @@ void measureHwInfo() {
             measureCycles(info, "HWiNFO present (300 readings), no Core Temp");
         }
     }
+    // What a sensor card lacking its name or memory asks once: the system's adapters.
+    SystemDisplayAdapters adapters;
+    std::vector<DisplayAdapter> listed;
+    double list = timed(20, [&] { listed = adapters.list(); });
+    std::printf("The system's display adapters (DXGI, listed once per sensor card): median %.1f us, %zu listed\n", list,
+                listed.size());
 }
 
 }  // namespace
