@@ -62,6 +62,7 @@ enum class Figure {
     GpuMemoryUsed,
     GpuMemoryTotal,
     GpuSharedUsed,
+    GpuSharedTotal,
 };
 
 enum class Match { Exact, Prefix, Contains };
@@ -145,6 +146,7 @@ constexpr FigureRule figureRules[] = {
     // What a processor's own graphics take of the system's memory.
     {Figure::GpuSharedUsed, 0, T::Other, Match::Exact, L"GPU D3D Memory Dynamic"},
     {Figure::GpuSharedUsed, 0, T::Other, Match::Exact, L"D3D Shared Memory Used"},
+    {Figure::GpuSharedTotal, 0, T::Other, Match::Exact, L"D3D Shared Memory Total"},  // LibreHardwareMonitor 0.9.5
 };
 
 // Readings that a prefix above would take but that are not the figure.
@@ -193,7 +195,7 @@ constexpr Range ranges[] = {
     {Figure::CpuVoltage, 0.1, 3.0},         {Figure::GpuLoad, 0.0, 100.0},
     {Figure::GpuClock, 0.0, 10000.0},       {Figure::GpuMemoryPercent, 0.0, 100.0},
     {Figure::GpuMemoryUsed, 0.0, 1e9},      {Figure::GpuMemoryTotal, 1.0, 1e9},
-    {Figure::GpuSharedUsed, 0.0, 1e9},
+    {Figure::GpuSharedUsed, 0.0, 1e9},      {Figure::GpuSharedTotal, 1.0, 1e9},
 };
 
 wchar_t lower(wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); }
@@ -470,12 +472,14 @@ GpuFigures gpuFigures(const SensorSet& readings, const std::vector<DisplayAdapte
         s.memoryUsed = percent(m->value);
         return out;
     }
-    if (!adapter) return out;
-    if (used && share(used->value, static_cast<double>(adapter->dedicatedBytes) / bytesPerMb)) return out;
-    // A processor's own graphics have little or no memory of their own.
-    if (integrated(card->device))
-        if (const SensorReading* shared = find(*card, Figure::GpuSharedUsed))
-            share(shared->value, static_cast<double>(adapter->sharedBytes) / bytesPerMb);
+    if (adapter && used && share(used->value, static_cast<double>(adapter->dedicatedBytes) / bytesPerMb)) return out;
+    // A processor's own graphics have little or no memory of their own:
+    // their share of the system's, over the program's total or the adapter's.
+    const SensorReading* shared = integrated(card->device) ? find(*card, Figure::GpuSharedUsed) : nullptr;
+    if (!shared) return out;
+    if (const SensorReading* sharedTotal = find(*card, Figure::GpuSharedTotal))
+        if (share(shared->value, sharedTotal->value)) return out;
+    if (adapter) share(shared->value, static_cast<double>(adapter->sharedBytes) / bytesPerMb);
     return out;
 }
 

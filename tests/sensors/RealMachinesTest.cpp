@@ -90,6 +90,13 @@ const Machine machines[] = {
     {"laptop, Core i5-10300H with a GTX 1650, LibreHardwareMonitor not run as administrator", L"MACHINE_10300H_LHM",
      Format::MonitorReport, {}, L"Intel Core i5-10300H", std::nullopt, std::nullopt, std::nullopt,
      {L"NVIDIA GeForce GTX 1650", 0, 42, 645, 3}},
+    {"laptop, Core i5-9300H with a GTX 1050, OpenHardwareMonitor", L"MACHINE_9300H_OHM", Format::MonitorReport, {},
+     L"Intel Core i5-9300H", 45.0, 2400.01, std::nullopt,  // it reads no core voltage there
+     {L"NVIDIA NVIDIA GeForce GTX 1050", 0, 42, 898, 1}},
+    {"mini PC, Core i9-13900HK (P- and E-cores) with Iris Xe only, LibreHardwareMonitor 0.9.6", L"MACHINE_13900HK_LHM",
+     Format::MonitorReport, {}, L"13th Gen Intel Core i9-13900HK", 68.0, 3394.56, 0.997925,
+     // 2,012 of the 16,231 MB of system memory it may use, as the program gives them.
+     {L"Intel(R) Iris(R) Xe Graphics", 72, std::nullopt, 300, 12}},
 };
 
 template <typename T, typename U>
