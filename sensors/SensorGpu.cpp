@@ -4,20 +4,21 @@
 
 #include <dxgi.h>
 
+#include <chrono>
+#include <future>
+
 namespace {
 
 // The software renderer every Windows lists ("Microsoft Basic Render Driver").
 constexpr UINT microsoftVendor = 0x1414;
 
-}  // namespace
-
-std::vector<DisplayAdapter> SystemDisplayAdapters::list() {
+std::vector<DisplayAdapter> listAdapters() {
     std::vector<DisplayAdapter> out;
     Tiravo::ComPtr<IDXGIFactory1> factory;
     if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), factory.putVoid())) || !factory) return out;
     for (UINT i = 0;; ++i) {
         Tiravo::ComPtr<IDXGIAdapter1> adapter;
-        if (factory->EnumAdapters1(i, adapter.put()) == DXGI_ERROR_NOT_FOUND) break;
+        if (FAILED(factory->EnumAdapters1(i, adapter.put()))) break;  // DXGI_ERROR_NOT_FOUND past the last
         DXGI_ADAPTER_DESC1 desc{};
         if (!adapter || FAILED(adapter->GetDesc1(&desc))) continue;
         if ((desc.Flags & DXGI_ADAPTER_FLAG_SOFTWARE) || desc.VendorId == microsoftVendor) continue;
@@ -28,18 +29,26 @@ std::vector<DisplayAdapter> SystemDisplayAdapters::list() {
     return out;
 }
 
+}  // namespace
+
+// Adapters come with a driver, not a cycle: listed once, from the first ask.
+bool SystemDisplayAdapters::list(std::vector<DisplayAdapter>& adapters) {
+    static const std::shared_future<std::vector<DisplayAdapter>> listing =
+        std::async(std::launch::async, listAdapters).share();
+    if (listing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    adapters = listing.get();
+    return true;
+}
+
 SensorGpu::SensorGpu() : SensorGpu(std::make_unique<SystemDisplayAdapters>()) {}
 
 SensorGpu::SensorGpu(std::unique_ptr<DisplayAdapters> adapters) : adapters(std::move(adapters)) {}
 
 SensorGpu::~SensorGpu() = default;
 
-// Listed once, when a card first needs it: adapters come with a driver, not a cycle.
+// Asked when a card first needs it.
 const std::vector<DisplayAdapter>& SensorGpu::adapterList() {
-    if (!haveListed && adapters) {
-        listed = adapters->list();
-        haveListed = true;
-    }
+    if (!haveListed && adapters) haveListed = adapters->list(listed);
     return listed;
 }
 

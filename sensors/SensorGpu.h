@@ -20,14 +20,16 @@ inline bool isSensorCardIdentity(const std::wstring& identity) { return identity
 class DisplayAdapters {
 public:
     virtual ~DisplayAdapters() = default;
-    // The hardware adapters; no software renderer. Empty when none can be listed.
-    virtual std::vector<DisplayAdapter> list() = 0;
+    // The hardware adapters, no software renderer (none when they cannot be
+    // listed); false while the list is not there yet. Never waits.
+    virtual bool list(std::vector<DisplayAdapter>& adapters) = 0;
 };
 
-// Through DXGI's adapter list.
+// Through DXGI's adapter list, made once a process on a thread of its own:
+// a DXGI factory takes a fifth of a second under Wine, too long for a frame.
 class SystemDisplayAdapters : public DisplayAdapters {
 public:
-    std::vector<DisplayAdapter> list() override;
+    bool list(std::vector<DisplayAdapter>& adapters) override;
 };
 
 class SensorGpu : public GpuVendor {

@@ -272,7 +272,8 @@ std::optional<Device> deviceOf(const SensorReading& reading) {
         std::wstring key = reading.device.substr(0, close + 1);
         // The processor's own graphics, inside its sensor: a card with no name.
         bool graphics = startsWith(reading.label, processorGraphicsPrefix);
-        for (const wchar_t* label : processorGraphicsLabels) graphics = graphics || matches(reading.label, Match::Exact, label);
+        for (const wchar_t* label : processorGraphicsLabels)
+            graphics = graphics || matches(reading.label, Match::Exact, label);
         if (rule.part == Part::Processor && graphics) return Device{Part::Gpu, key + processorGraphicsKey, L""};
         return Device{rule.part, key, name};
     }

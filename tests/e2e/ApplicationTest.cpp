@@ -275,7 +275,8 @@ TEST_F(Applet, ARealHwInfoDumpPublishedAsItIsFillsBothPanelsWithTheDiscreteCard)
     // The RX 7800 XT's name, clock and temperature, not "No supported discrete GPU found";
     // its name is wider than the Radeon 610M's beside it would be.
     EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, greenText)) << "card name";
-    EXPECT_TRUE(statistics.hasColourIn(160, 113, 200, 129, greenText)) << "\"AMD Radeon RX 7800 XT\", not \"AMD Radeon 610M\"";
+    EXPECT_TRUE(statistics.hasColourIn(160, 113, 200, 129, greenText))
+        << "\"AMD Radeon RX 7800 XT\", not \"AMD Radeon 610M\"";
     EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 129, yellowText, 10)) << "the no-card message";
     EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, greenText)) << "card clock";
     EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, greenText)) << "card temperature";

@@ -102,7 +102,9 @@ const Machine machines[] = {
 template <typename T, typename U>
 void expectFigure(bool has, T value, const std::optional<U>& expected, const char* what) {
     EXPECT_EQ(has, expected.has_value()) << what;
-    if (has && expected) EXPECT_NEAR(static_cast<double>(value), static_cast<double>(*expected), 1e-9) << what;
+    if (has && expected) {
+        EXPECT_NEAR(static_cast<double>(value), static_cast<double>(*expected), 1e-9) << what;
+    }
 }
 
 }  // namespace
@@ -129,7 +131,9 @@ TEST(RealMachines, EachGivesTheFiguresItsUserExpects) {
         std::optional<uint32_t> clockKhz;
         if (m.card.clockMhz) clockKhz = *m.card.clockMhz * 1000;
         EXPECT_EQ(s.hasClock, clockKhz.has_value()) << "card clock";
-        if (s.hasClock && clockKhz) EXPECT_NEAR(s.clock, *clockKhz, 1000) << "card clock";
+        if (s.hasClock && clockKhz) {
+            EXPECT_NEAR(s.clock, *clockKhz, 1000) << "card clock";
+        }
         expectFigure(s.hasMemoryUsed, s.memoryUsed, m.card.memoryPercent, "card memory");
     }
 }
@@ -155,15 +159,20 @@ namespace {
 
 class ListedAdapters : public DisplayAdapters {
 public:
-    explicit ListedAdapters(std::vector<DisplayAdapter> adapters, int* asked) : adapters(std::move(adapters)), asked(asked) {}
-    std::vector<DisplayAdapter> list() override {
+    // Not there for the first notReadyFor asks, as while DXGI still lists them.
+    ListedAdapters(std::vector<DisplayAdapter> adapters, int* asked, int notReadyFor = 0)
+        : adapters(std::move(adapters)), asked(asked), notReadyFor(notReadyFor) {}
+    bool list(std::vector<DisplayAdapter>& out) override {
         ++*asked;
-        return adapters;
+        if (notReadyFor-- > 0) return false;
+        out = adapters;
+        return true;
     }
 
 private:
     std::vector<DisplayAdapter> adapters;
     int* asked;
+    int notReadyFor;
 };
 
 }  // namespace
@@ -171,14 +180,20 @@ private:
 TEST(RealMachines, TheSensorCardAsksTheSystemsAdaptersOnceAndOnlyWhenItLacksAFigure) {
     int asked = 0;
     SensorGpu gpu(std::make_unique<ListedAdapters>(
-        std::vector<DisplayAdapter>{{L"AMD Radeon RX 7800 XT", 16368 * MB, 0}}, &asked));
+        std::vector<DisplayAdapter>{{L"AMD Radeon RX 7800 XT", 16368 * MB, 0}}, &asked, 2));
     SensorSet dump = readingsOf(L"MACHINE_7900X_SM2", Format::HwInfoMemory);
+    // While the list is not there the card has no memory figure, and no cycle waits for it.
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        gpu.use(&dump);
+        ASSERT_TRUE(gpu.init());
+        EXPECT_FALSE(gpu.getStats().hasMemoryUsed);
+    }
     for (int cycle = 0; cycle < 3; ++cycle) {
         gpu.use(&dump);
         ASSERT_TRUE(gpu.init());
         EXPECT_EQ(gpu.getStats().memoryUsed, 46u);
     }
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 3);
 
     int askedToo = 0;
     SensorGpu nvidia(std::make_unique<ListedAdapters>(std::vector<DisplayAdapter>{}, &askedToo));

@@ -330,7 +330,8 @@ TEST(SensorTable, TellsAProcessorsOwnGraphicsFromACardByName) {
         {L"Radeon RX 580 Series", false},
         {L"NVIDIA GeForce RTX 4090", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(isIntegratedGraphics(c.name), c.builtIn) << testing::PrintToString(std::wstring(c.name));
+    for (const Case& c : cases)
+        EXPECT_EQ(isIntegratedGraphics(c.name), c.builtIn) << testing::PrintToString(std::wstring(c.name));
 }
 
 TEST(SensorTable, ADiscreteCardBeforeBuiltInGraphicsWhateverTheirOrder) {

@@ -250,9 +250,14 @@ void measureHwInfo() {
     // What a sensor card lacking its name or memory asks once: the system's adapters.
     SystemDisplayAdapters adapters;
     std::vector<DisplayAdapter> listed;
-    double list = timed(20, [&] { listed = adapters.list(); });
-    std::printf("The system's display adapters (DXGI, listed once per sensor card): median %.1f us, %zu listed\n", list,
-                listed.size());
+    double asked = nowUs();
+    double first = timed(1, [&] { adapters.list(listed); });
+    while (!adapters.list(listed)) Sleep(1);
+    double ready = nowUs() - asked;
+    double later = timed(200, [&] { adapters.list(listed); });
+    std::printf("The system's display adapters (DXGI, listed once a process on a thread): the first ask %.1f us, the "
+                "list there after %.0f us, later asks median %.2f us, %zu listed\n",
+                first, ready, later, listed.size());
 }
 
 }  // namespace
