@@ -426,20 +426,11 @@ ProcessorFigures processorFigures(const SensorSet& readings) {
     return out;
 }
 
-GpuFigures gpuFigures(const SensorSet& readings, const std::vector<DisplayAdapter>& adapters) {
+namespace {
+
+// One card's figures, what the program lacks from its adapter.
+GpuFigures cardFigures(const Group* card, const std::vector<DisplayAdapter>& adapters) {
     GpuFigures out;
-    std::vector<Group> cards = groups(readings, Part::Gpu);
-    if (cards.empty()) return out;
-    // A discrete card, else a named built-in one, else the processor's own graphics.
-    const Group* card = nullptr;
-    for (int pass = 0; pass < 3 && !card; ++pass)
-        for (const Group& g : cards) {
-            bool fits = pass == 0 ? !integrated(g.device) : pass == 1 ? !g.device.name.empty() : true;
-            if (fits) {
-                card = &g;
-                break;
-            }
-        }
     const DisplayAdapter* adapter = adapterOf(card->device.name, adapters);
     out.found = true;
     out.name = card->device.name;
@@ -482,6 +473,24 @@ GpuFigures gpuFigures(const SensorSet& readings, const std::vector<DisplayAdapte
         if (share(shared->value, sharedTotal->value)) return out;
     if (adapter) share(shared->value, static_cast<double>(adapter->sharedBytes) / bytesPerMb);
     return out;
+}
+
+// A discrete card, else a named built-in one, else the processor's own graphics.
+const Group* chosenCard(const std::vector<Group>& cards) {
+    for (int pass = 0; pass < 3; ++pass)
+        for (const Group& g : cards) {
+            bool fits = pass == 0 ? !integrated(g.device) : pass == 1 ? !g.device.name.empty() : true;
+            if (fits) return &g;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+GpuFigures gpuFigures(const SensorSet& readings, const std::vector<DisplayAdapter>& adapters) {
+    std::vector<Group> cards = groups(readings, Part::Gpu);
+    const Group* card = chosenCard(cards);
+    return card ? cardFigures(card, adapters) : GpuFigures{};
 }
 
 bool isIntegratedGraphics(const std::wstring& name) {
