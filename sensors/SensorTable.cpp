@@ -25,7 +25,9 @@ constexpr DeviceRule deviceRules[] = {
     {Part::Processor, false, L"CPU [#"},  // "CPU [#0]: AMD Ryzen 7 5800X: Enhanced"
     {Part::Processor, true, L"/amdcpu/"},
     {Part::Processor, true, L"/intelcpu/"},
-    {Part::Gpu, false, L"GPU [#"},  // "GPU [#0]: Intel Arc A770: "
+    {Part::Gpu, false, L"GPU [#"},   // "GPU [#0]: Intel Arc A770: "
+    {Part::Gpu, false, L"dGPU [#"},  // "dGPU [#0]: AMD Radeon RX 7800 XT: ASUS TUF RX 7800 XT GAMING OC"
+    {Part::Gpu, false, L"iGPU [#"},  // "iGPU [#1]: AMD Radeon 610M"
     {Part::Gpu, true, L"/gpu-nvidia/"},
     {Part::Gpu, true, L"/gpu-amd/"},
     {Part::Gpu, true, L"/gpu-intel"},  // also "/gpu-intel-integrated/"
@@ -34,10 +36,19 @@ constexpr DeviceRule deviceRules[] = {
 };
 
 // A card whose name or identifier holds one of these is the processor's
-// own; a discrete card beside it is taken first.
+// own; a discrete card beside it is taken first. isIntegratedGraphics
+// also reads the model after "Radeon" and "Arc".
 constexpr const wchar_t* integratedMarks[] = {
-    L"integrated", L"UHD Graphics", L"Iris", L"HD Graphics", L"Radeon(TM) Graphics", L"Radeon Graphics",
+    L"integrated", L"iGPU [#", L"UHD Graphics", L"Iris", L"HD Graphics",
 };
+
+// HWiNFO gives Intel's built-in graphics no sensor of their own: "GPU Clock",
+// "GPU D3D Usage" and the like come inside "CPU [#0]: ...: Enhanced", and
+// their temperature is the processor's "CPU Graphics".
+constexpr const wchar_t* processorGraphicsPrefix = L"GPU ";
+constexpr const wchar_t* processorGraphicsLabels[] = {L"CPU Graphics", L"CPU GT Cores (Graphics)"};
+constexpr const wchar_t* processorGraphicsKey = L" graphics";
+constexpr const wchar_t* unnamedGraphics = L"Integrated graphics";
 
 enum class Figure {
     CpuTemperature,
@@ -50,6 +61,8 @@ enum class Figure {
     GpuMemoryPercent,
     GpuMemoryUsed,
     GpuMemoryTotal,
+    GpuSharedUsed,
+    GpuSharedTotal,
 };
 
 enum class Match { Exact, Prefix, Contains };
@@ -94,7 +107,9 @@ constexpr FigureRule figureRules[] = {
 
     // The core voltage where it is measured, else the VID asked for.
     {Figure::CpuVoltage, 0, T::Voltage, Match::Prefix, L"CPU Core Voltage"},  // "CPU Core Voltage (SVI2 TFN)"
+    {Figure::CpuVoltage, 0, T::Voltage, Match::Prefix, L"CPU VDDCR_VDD Voltage"},  // HWiNFO, Zen 4: "(SVI3 TFN)"
     {Figure::CpuVoltage, 0, T::Voltage, Match::Prefix, L"Core (SVI"},         // monitors, AMD
+    {Figure::CpuVoltage, 0, T::Voltage, Match::Exact, L"VDDCR"},              // LibreHardwareMonitor, Zen 4
     {Figure::CpuVoltage, 1, T::Voltage, Match::Exact, L"CPU Core"},           // monitors, Intel
     {Figure::CpuVoltage, 1, T::Voltage, Match::Exact, L"Vcore"},
     {Figure::CpuVoltage, 2, T::Voltage, Match::Prefix, L"Core VIDs"},         // "Core VIDs (avg)"
@@ -103,6 +118,10 @@ constexpr FigureRule figureRules[] = {
 
     {Figure::GpuTemperature, 0, T::Temperature, Match::Exact, L"GPU Temperature"},  // HWiNFO
     {Figure::GpuTemperature, 0, T::Temperature, Match::Exact, L"GPU Core"},         // monitors
+    {Figure::GpuTemperature, 1, T::Temperature, Match::Exact, L"GPU Thermal Diode"},  // HWiNFO, older AMD
+    {Figure::GpuTemperature, 1, T::Temperature, Match::Exact, L"GPU Core Temperature"},
+    {Figure::GpuTemperature, 2, T::Temperature, Match::Exact, L"CPU Graphics"},  // inside the processor's sensor
+    {Figure::GpuTemperature, 2, T::Temperature, Match::Exact, L"CPU GT Cores (Graphics)"},
     {Figure::GpuLoad, 0, T::Usage, Match::Exact, L"GPU Core Load"},
     {Figure::GpuLoad, 0, T::Usage, Match::Exact, L"GPU Core"},
     {Figure::GpuLoad, 1, T::Usage, Match::Exact, L"GPU Utilization"},
@@ -111,13 +130,23 @@ constexpr FigureRule figureRules[] = {
     {Figure::GpuLoad, 2, T::Usage, Match::Exact, L"D3D 3D"},
     {Figure::GpuClock, 0, T::Clock, Match::Exact, L"GPU Clock"},
     {Figure::GpuClock, 0, T::Clock, Match::Exact, L"GPU Core"},
-    {Figure::GpuMemoryPercent, 0, T::Usage, Match::Exact, L"GPU Memory Usage"},  // HWiNFO
-    {Figure::GpuMemoryPercent, 0, T::Usage, Match::Exact, L"GPU Memory"},        // monitors
+    // RDNA3 has no "GPU Clock": the shaders' clock is the engine's.
+    {Figure::GpuClock, 1, T::Clock, Match::Exact, L"GPU Shader Clock"},
+    {Figure::GpuClock, 2, T::Clock, Match::Exact, L"GPU Front End Clock"},
+    {Figure::GpuMemoryPercent, 0, T::Usage, Match::Exact, L"GPU Memory Usage"},  // HWiNFO, in %
+    {Figure::GpuMemoryPercent, 0, T::Usage, Match::Exact, L"GPU Memory"},        // monitors, not AMD's
+    // Memory in use in MB: HWiNFO's AMD "GPU Memory Usage" is in MB, NVIDIA's "Allocated".
     {Figure::GpuMemoryUsed, 0, T::Other, Match::Exact, L"GPU Memory Used"},
+    {Figure::GpuMemoryUsed, 0, T::Other, Match::Exact, L"GPU Memory Usage"},
+    {Figure::GpuMemoryUsed, 0, T::Other, Match::Exact, L"GPU Memory Allocated"},
     {Figure::GpuMemoryUsed, 1, T::Other, Match::Exact, L"D3D Dedicated Memory Used"},
     {Figure::GpuMemoryUsed, 1, T::Other, Match::Exact, L"GPU D3D Memory Dedicated"},
     {Figure::GpuMemoryTotal, 0, T::Other, Match::Exact, L"GPU Memory Total"},
     {Figure::GpuMemoryTotal, 1, T::Other, Match::Exact, L"D3D Dedicated Memory Total"},
+    // What a processor's own graphics take of the system's memory.
+    {Figure::GpuSharedUsed, 0, T::Other, Match::Exact, L"GPU D3D Memory Dynamic"},
+    {Figure::GpuSharedUsed, 0, T::Other, Match::Exact, L"D3D Shared Memory Used"},
+    {Figure::GpuSharedTotal, 0, T::Other, Match::Exact, L"D3D Shared Memory Total"},  // LibreHardwareMonitor 0.9.5
 };
 
 // Readings that a prefix above would take but that are not the figure.
@@ -135,6 +164,26 @@ constexpr Exclusion exclusions[] = {
     {Figure::CpuVoltage, L"SoC"},
 };
 
+// Readings of one program's cards that bear a figure's name but are not it:
+// LibreHardwareMonitor's AMD "GPU Memory" load is the memory controller's
+// activity, not the memory in use.
+struct DeviceExclusion {
+    Figure figure;
+    const wchar_t* idPrefix;
+    const wchar_t* label;
+};
+constexpr DeviceExclusion deviceExclusions[] = {
+    {Figure::GpuMemoryPercent, L"/gpu-amd/", L"GPU Memory"},
+    {Figure::GpuMemoryPercent, L"/atigpu/", L"GPU Memory"},
+};
+
+// A monitor publishes a sensor it has no value for as 0: no processor or
+// card runs at 0 degrees, 0 MHz or 0 volts.
+constexpr Figure zeroIsMissing[] = {
+    Figure::CpuTemperature, Figure::CpuClock, Figure::CpuBus, Figure::CpuVoltage,
+    Figure::GpuTemperature, Figure::GpuClock,
+};
+
 // What a real figure can be; outside it, the reading is a fault.
 struct Range {
     Figure figure;
@@ -146,6 +195,7 @@ constexpr Range ranges[] = {
     {Figure::CpuVoltage, 0.1, 3.0},         {Figure::GpuLoad, 0.0, 100.0},
     {Figure::GpuClock, 0.0, 10000.0},       {Figure::GpuMemoryPercent, 0.0, 100.0},
     {Figure::GpuMemoryUsed, 0.0, 1e9},      {Figure::GpuMemoryTotal, 1.0, 1e9},
+    {Figure::GpuSharedUsed, 0.0, 1e9},      {Figure::GpuSharedTotal, 1.0, 1e9},
 };
 
 wchar_t lower(wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); }
@@ -159,6 +209,11 @@ bool sameText(const std::wstring& a, const wchar_t* b, size_t at, size_t length)
 bool startsWith(const std::wstring& text, const wchar_t* prefix) {
     size_t n = std::wcslen(prefix);
     return text.size() >= n && sameText(text, prefix, 0, n);
+}
+
+bool sameTextAt(const std::wstring& text, size_t at, const wchar_t* part) {
+    size_t n = std::wcslen(part);
+    return at + n <= text.size() && sameText(text, part, at, n);
 }
 
 bool contains(const std::wstring& text, const wchar_t* part) {
@@ -182,6 +237,9 @@ bool isFahrenheit(const std::wstring& unit) { return !unit.empty() && lower(unit
 bool inRange(Figure figure, const SensorReading& reading) {
     double value = reading.value;
     if (!std::isfinite(value)) return false;
+    if (value == 0.0)
+        for (Figure f : zeroIsMissing)
+            if (f == figure) return false;
     if (reading.type == SensorType::Temperature && isFahrenheit(reading.unit)) value = (value - 32.0) * 5.0 / 9.0;
     for (const Range& r : ranges)
         if (r.figure == figure) return value >= r.lowest && value <= r.highest;
@@ -211,7 +269,13 @@ std::optional<Device> deviceOf(const SensorReading& reading) {
         if (colon != std::wstring::npos) name.erase(colon);
         while (!name.empty() && name.front() == L' ') name.erase(0, 1);
         while (!name.empty() && name.back() == L' ') name.pop_back();
-        return Device{rule.part, reading.device.substr(0, close + 1), name};
+        std::wstring key = reading.device.substr(0, close + 1);
+        // The processor's own graphics, inside its sensor: a card with no name.
+        bool graphics = startsWith(reading.label, processorGraphicsPrefix);
+        for (const wchar_t* label : processorGraphicsLabels)
+            graphics = graphics || matches(reading.label, Match::Exact, label);
+        if (rule.part == Part::Processor && graphics) return Device{Part::Gpu, key + processorGraphicsKey, L""};
+        return Device{rule.part, key, name};
     }
     return std::nullopt;
 }
@@ -247,6 +311,10 @@ const SensorReading* find(const Group& group, Figure figure) {
             bool excluded = false;
             for (const Exclusion& e : exclusions)
                 if (e.figure == figure && contains(reading->label, e.contains)) excluded = true;
+            for (const DeviceExclusion& e : deviceExclusions)
+                if (e.figure == figure && startsWith(reading->deviceId, e.idPrefix) &&
+                    matches(reading->label, Match::Exact, e.label))
+                    excluded = true;
             if (excluded || !inRange(figure, *reading)) continue;
             if (!best || rule.rank < bestRank) {
                 best = reading;
@@ -265,10 +333,64 @@ double celsius(const SensorReading& reading) {
 }
 
 bool integrated(const Device& device) {
+    if (device.name.empty()) return true;  // the processor's own graphics
+    if (isIntegratedGraphics(device.name)) return true;
     for (const wchar_t* mark : integratedMarks)
-        if (contains(device.name, mark) || contains(device.key, mark)) return true;
+        if (contains(device.key, mark)) return true;
     return false;
 }
+
+// "Intel(R) Arc(TM) Graphics" and "AMD Radeon(TM) Graphics" as "intel arc graphics", "amd radeon graphics".
+std::wstring plainName(const std::wstring& name) {
+    std::wstring out;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == L'(' && (sameTextAt(name, i, L"(R)") || sameTextAt(name, i, L"(TM)"))) {
+            i = name.find(L')', i);
+            continue;
+        }
+        wchar_t c = lower(name[i]);
+        if (c == L' ' && (out.empty() || out.back() == L' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == L' ') out.pop_back();
+    return out;
+}
+
+std::vector<std::wstring> words(const std::wstring& text) {
+    std::vector<std::wstring> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(L' ', at);
+        if (end == std::wstring::npos) end = text.size();
+        if (end > at) out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+bool digit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+// The adapter a card is: the same name, or one name inside the other (OHM
+// says "NVIDIA NVIDIA GeForce GTX 1060"); a card without a name is the
+// built-in adapter, or the only one.
+const DisplayAdapter* adapterOf(const std::wstring& cardName, const std::vector<DisplayAdapter>& adapters) {
+    if (cardName.empty()) {
+        for (const DisplayAdapter& a : adapters)
+            if (isIntegratedGraphics(a.name)) return &a;
+        return adapters.size() == 1 ? &adapters.front() : nullptr;
+    }
+    std::wstring card = plainName(cardName);
+    for (const DisplayAdapter& a : adapters)
+        if (plainName(a.name) == card) return &a;
+    for (const DisplayAdapter& a : adapters) {
+        std::wstring name = plainName(a.name);
+        if (name.empty()) continue;
+        if (card.find(name) != std::wstring::npos || name.find(card) != std::wstring::npos) return &a;
+    }
+    return nullptr;
+}
+
+constexpr double bytesPerMb = 1024.0 * 1024.0;
 
 uint32_t percent(double value) {
     if (value <= 0.0) return 0;
@@ -304,18 +426,15 @@ ProcessorFigures processorFigures(const SensorSet& readings) {
     return out;
 }
 
-GpuFigures gpuFigures(const SensorSet& readings) {
+namespace {
+
+// One card's figures, what the program lacks from its adapter.
+GpuFigures cardFigures(const Group* card, const std::vector<DisplayAdapter>& adapters) {
     GpuFigures out;
-    std::vector<Group> cards = groups(readings, Part::Gpu);
-    if (cards.empty()) return out;
-    const Group* card = &cards.front();
-    for (const Group& g : cards)
-        if (!integrated(g.device)) {
-            card = &g;
-            break;
-        }
+    const DisplayAdapter* adapter = adapterOf(card->device.name, adapters);
     out.found = true;
     out.name = card->device.name;
+    if (out.name.empty()) out.name = adapter && !adapter->name.empty() ? adapter->name : unnamedGraphics;
     GpuStats& s = out.stats;
     if (const SensorReading* t = find(*card, Figure::GpuTemperature)) {
         s.hasTemperature = true;
@@ -329,27 +448,74 @@ GpuFigures gpuFigures(const SensorSet& readings) {
         s.hasClock = true;
         s.clock = static_cast<uint32_t>(c->value * 1000.0);  // MHz to kHz
     }
+    // Memory in use over the card's total where the program gives both, else
+    // its percent, else over the adapter's memory.
+    auto share = [&s](double used, double total) {
+        if (total <= 0.0 || used > total) return false;
+        s.hasMemoryUsed = true;
+        s.memoryUsed = percent(used / total * 100.0);
+        return true;
+    };
+    const SensorReading* used = find(*card, Figure::GpuMemoryUsed);
+    const SensorReading* total = find(*card, Figure::GpuMemoryTotal);
+    if (used && total && share(used->value, total->value)) return out;
     if (const SensorReading* m = find(*card, Figure::GpuMemoryPercent)) {
         s.hasMemoryUsed = true;
         s.memoryUsed = percent(m->value);
-    } else {
-        const SensorReading* used = find(*card, Figure::GpuMemoryUsed);
-        const SensorReading* total = find(*card, Figure::GpuMemoryTotal);
-        if (used && total && used->value <= total->value) {
-            s.hasMemoryUsed = true;
-            s.memoryUsed = percent(used->value / total->value * 100.0);
-        }
+        return out;
     }
+    if (adapter && used && share(used->value, static_cast<double>(adapter->dedicatedBytes) / bytesPerMb)) return out;
+    // A processor's own graphics have little or no memory of their own:
+    // their share of the system's, over the program's total or the adapter's.
+    const SensorReading* shared = integrated(card->device) ? find(*card, Figure::GpuSharedUsed) : nullptr;
+    if (!shared) return out;
+    if (const SensorReading* sharedTotal = find(*card, Figure::GpuSharedTotal))
+        if (share(shared->value, sharedTotal->value)) return out;
+    if (adapter) share(shared->value, static_cast<double>(adapter->sharedBytes) / bytesPerMb);
     return out;
 }
 
-std::vector<GpuFigures> gpuCards(const SensorSet& readings) {
-    std::vector<GpuFigures> cards;
-    for (const Group& group : groups(readings, Part::Gpu)) {
-        SensorSet own;
-        for (const SensorReading* reading : group.readings) own.push_back(*reading);
-        cards.push_back(gpuFigures(own));
+// A discrete card, else a named built-in one, else the processor's own graphics.
+const Group* chosenCard(const std::vector<Group>& cards) {
+    for (int pass = 0; pass < 3; ++pass)
+        for (const Group& g : cards) {
+            bool fits = pass == 0 ? !integrated(g.device) : pass == 1 ? !g.device.name.empty() : true;
+            if (fits) return &g;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+GpuFigures gpuFigures(const SensorSet& readings, const std::vector<DisplayAdapter>& adapters) {
+    std::vector<Group> cards = groups(readings, Part::Gpu);
+    const Group* card = chosenCard(cards);
+    return card ? cardFigures(card, adapters) : GpuFigures{};
+}
+
+bool isIntegratedGraphics(const std::wstring& name) {
+    for (const wchar_t* mark : integratedMarks)
+        if (contains(name, mark)) return true;
+    // After "Radeon": "Graphics", "Vega 8", "610M", "780M" or nothing are a
+    // processor's; "RX 7800 XT", "RX Vega 64", "RX 6800M" a card's. After
+    // "Arc": "Graphics", "140V", "130T" a processor's; "A770", "B580" a card's.
+    std::vector<std::wstring> w = words(plainName(name));
+    for (size_t i = 0; i < w.size(); ++i) {
+        bool radeon = w[i] == L"radeon", arc = w[i] == L"arc";
+        if (!radeon && !arc) continue;
+        if (i + 1 == w.size()) return radeon;
+        const std::wstring& model = w[i + 1];
+        if (model == L"graphics") return true;
+        if (radeon && model == L"vega") return true;
+        if (digit(model[0])) return radeon ? model.size() == 4 && model.back() == L'm' : true;
+        return false;
     }
+    return false;
+}
+
+std::vector<GpuFigures> gpuCards(const SensorSet& readings, const std::vector<DisplayAdapter>& adapters) {
+    std::vector<GpuFigures> cards;
+    for (const Group& group : groups(readings, Part::Gpu)) cards.push_back(cardFigures(&group, adapters));
     return cards;
 }
 

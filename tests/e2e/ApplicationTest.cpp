@@ -5,6 +5,7 @@
 #include "CoreTempPublisher.h"
 #include "HwInfoPublisher.h"
 #include "PreferencesStore.h"
+#include "RealMachines.h"
 #include "StandInHost.h"
 #include "TestSupport.h"
 
@@ -213,6 +214,89 @@ TEST_F(Applet, TakesHwInfoWithoutCoreTempForTheProcessorAndAnyCard) {
     EXPECT_GT(afterDrive, 10u) << "pictures seen with the hotter drive published";
     ASSERT_GT(changedAt, 0.0) << "the new temperature never showed";
     EXPECT_LT(changedAt - hotterProcessor, 2000.0);
+}
+
+namespace {
+
+// A real machine's readings as HWiNFO lays them out, sensor by sensor in
+// their order.
+std::vector<hwinfostandin::Sensor> asHwInfoSensors(const SensorSet& set) {
+    std::vector<hwinfostandin::Sensor> sensors;
+    auto ansi = [](const std::wstring& text) {
+        std::string out;
+        for (wchar_t c : text) out += c < 0x100 ? static_cast<char>(c) : '?';
+        return out;
+    };
+    for (const SensorReading& r : set) {
+        if (sensors.empty() || sensors.back().name != ansi(r.device)) sensors.push_back({ansi(r.device), {}});
+        // The same order, HWiNFO's counting from 1.
+        auto type = static_cast<hwinfostandin::Type>(static_cast<int>(r.type) + 1);
+        sensors.back().readings.push_back({type, ansi(r.label), ansi(r.unit), r.value});
+    }
+    return sensors;
+}
+
+// The statistics page a while after start, with HWiNFO publishing these
+// bytes and no Core Temp or vendor library; kept as PENDRAVINE_FRAME_OUT
+// when that names a file, to be looked at.
+Capture statisticsPageWith(testsupport::ScriptedLcd& lcd, const std::vector<unsigned char>& bytes) {
+    hwinfostandin::Publisher hwinfo;
+    EXPECT_TRUE(hwinfo.ok());
+    hwinfo.publish(bytes);
+    const std::wstring dir = lcd.dir().file(L"frames");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
+    EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(40));
+    ChildProcess applet(testsupport::binFile(L"Pendravine.exe"), L"");
+    EXPECT_EQ(applet.wait(60000), std::optional<DWORD>(0));
+    auto pictures = lcd.calls("setBackground");
+    if (pictures.size() < 30) return {};
+    Capture statistics{capturedBytes(dir, capturedNumber(pictures[30].rest))};
+    if (const char* out = std::getenv("PENDRAVINE_FRAME_OUT")) {
+        if (FILE* f = std::fopen(out, "wb")) {
+            std::fwrite(statistics.bytes.data(), 1, statistics.bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+    return statistics;
+}
+
+constexpr uint32_t tealText = 0x00C8C8, greenText = 0x32C864, yellowText = 0xC8C850;
+
+}  // namespace
+
+TEST_F(Applet, ARealHwInfoDumpPublishedAsItIsFillsBothPanelsWithTheDiscreteCard) {
+    std::string dump = realmachines::fixture(L"MACHINE_7900X_SM2");
+    ASSERT_EQ(dump.size(), 226048u);
+    Capture statistics = statisticsPageWith(lcd, std::vector<unsigned char>(dump.begin(), dump.end()));
+    ASSERT_EQ(statistics.bytes.size(), 307200u);
+    // Name, clock and voltage lines, and the temperature.
+    for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, tealText)) << top;
+    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, tealText)) << "processor temperature";
+    // The RX 7800 XT's name, clock and temperature, not "No supported discrete GPU found";
+    // its name is wider than the Radeon 610M's beside it would be.
+    EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, greenText)) << "card name";
+    EXPECT_TRUE(statistics.hasColourIn(160, 113, 200, 129, greenText))
+        << "\"AMD Radeon RX 7800 XT\", not \"AMD Radeon 610M\"";
+    EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 129, yellowText, 10)) << "the no-card message";
+    EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, greenText)) << "card clock";
+    EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, greenText)) << "card temperature";
+}
+
+TEST_F(Applet, AMachineWithOnlyBuiltInGraphicsShowsThemNotTheNoCardMessage) {
+    // An Atom board's HWiNFO log: its graphics' readings inside the processor's sensor.
+    SensorSet set = realmachines::hwinfoLogReadings(realmachines::fixture(L"MACHINE_E3950_CSV"));
+    ASSERT_FALSE(set.empty());
+    Capture statistics = statisticsPageWith(lcd, hwinfostandin::build(asHwInfoSensors(set)));
+    ASSERT_EQ(statistics.bytes.size(), 307200u);
+    // The board ran prime95: 100 and 94 degrees, both past their hot threshold.
+    constexpr uint32_t hotText = 0xEC342C;
+    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, hotText)) << "processor temperature";
+    // Named by the system's adapter (Wine's here), its clock in green, its
+    // temperature the processor's graphics', and every figure read.
+    EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, greenText)) << "graphics name";
+    EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, yellowText, 10)) << "a message";
+    EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, greenText)) << "graphics clock";
+    EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, hotText)) << "graphics temperature";
 }
 
 TEST_F(Applet, ASecondInstanceIsRefusedWhileTheFirstRuns) {

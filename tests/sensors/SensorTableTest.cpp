@@ -300,3 +300,109 @@ TEST(SensorTable, AProcessorWithOnlyItsCoresShowsTheHottest) {
         EXPECT_DOUBLE_EQ(cpu.temperature, 72.0);
     }
 }
+
+TEST(SensorTable, AZeroFromAMonitorIsAMissingFigureButANoughtLoadIsALoad) {
+    struct Case {
+        const char* what;
+        T type;
+        const wchar_t* label;
+    };
+    const Case processor[] = {
+        {"temperature", T::Temperature, L"CPU Package"},
+        {"clock", T::Clock, L"Core 0 Clock"},
+        {"voltage", T::Voltage, L"Vcore"},
+    };
+    for (const Case& c : processor) {
+        SCOPED_TRACE(c.what);
+        SensorSet set = setOf({{L"CPU [#0]: Test CPU", L"", {{c.type, c.label, L"", 0.0}}}});
+        ProcessorFigures cpu = processorFigures(set);
+        EXPECT_FALSE(cpu.hasTemperature || cpu.hasClock || cpu.hasVoltage);
+    }
+    SensorSet card = setOf({{L"NVIDIA GeForce GTX 1650", L"/gpu-nvidia/0",
+                             {{T::Temperature, L"GPU Core", C, 0.0},
+                              {T::Clock, L"GPU Core", L"MHz", 0.0},
+                              {T::Usage, L"GPU Core", L"%", 0.0}}}});
+    GpuFigures gpuCard = gpuFigures(card);
+    EXPECT_FALSE(gpuCard.stats.hasTemperature);
+    EXPECT_FALSE(gpuCard.stats.hasClock);
+    ASSERT_TRUE(gpuCard.stats.hasLoad);
+    EXPECT_EQ(gpuCard.stats.load, 0u);
+}
+
+TEST(SensorTable, TellsAProcessorsOwnGraphicsFromACardByName) {
+    struct Case {
+        const wchar_t* name;
+        bool builtIn;
+    };
+    const Case cases[] = {
+        {L"AMD Radeon 610M", true},
+        {L"AMD Radeon(TM) 780M", true},
+        {L"Radeon Vega 8 Graphics", true},
+        {L"AMD Radeon(TM) Graphics", true},
+        {L"AMD Radeon", true},  // HWiNFO's name of a Ryzen 7000's graphics
+        {L"Intel(R) Arc(TM) Graphics", true},
+        {L"Intel Arc 140V GPU", true},
+        {L"Intel(R) UHD Graphics 770", true},
+        {L"Intel(R) Iris(R) Xe Graphics", true},
+        {L"Intel(R) Arc(TM) A770 Graphics", false},
+        {L"Intel Arc B580", false},
+        {L"AMD Radeon RX 7800 XT", false},
+        {L"AMD Radeon RX Vega 64", false},
+        {L"AMD Radeon RX 6800M", false},
+        {L"Radeon RX 580 Series", false},
+        {L"NVIDIA GeForce RTX 4090", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isIntegratedGraphics(c.name), c.builtIn) << testing::PrintToString(std::wstring(c.name));
+}
+
+TEST(SensorTable, ADiscreteCardBeforeBuiltInGraphicsWhateverTheirOrder) {
+    SensorSet set = setOf({
+        {L"iGPU [#0]: AMD Radeon 610M", L"", {{T::Usage, L"GPU Utilization", L"%", 3.0}}},
+        {L"CPU [#0]: Intel Core i7-1165G7: Enhanced", L"",
+         {{T::Temperature, L"CPU Package", C, 61.0}, {T::Usage, L"GPU D3D Usage", L"%", 9.0}}},
+        {L"dGPU [#1]: AMD Radeon RX 7800 XT: ASUS TUF RX 7800 XT GAMING OC", L"",
+         {{T::Usage, L"GPU Utilization", L"%", 97.0}}},
+    });
+    GpuFigures card = gpuFigures(set);
+    EXPECT_EQ(card.name, L"AMD Radeon RX 7800 XT");
+    EXPECT_EQ(card.stats.load, 97u);
+    // Without it, the named built-in card before the processor's unnamed one.
+    set.pop_back();
+    EXPECT_EQ(gpuFigures(set).name, L"AMD Radeon 610M");
+    set.erase(set.begin());
+    EXPECT_EQ(gpuFigures(set).name, L"Integrated graphics");
+    EXPECT_EQ(gpuFigures(set).stats.load, 9u);
+    // The processor's figures stay the processor's.
+    EXPECT_EQ(processorFigures(set).name, L"Intel Core i7-1165G7");
+    EXPECT_DOUBLE_EQ(processorFigures(set).temperature, 61.0);
+}
+
+TEST(SensorTable, TheAdapterIsFoundByNameWhateverItsMarks) {
+    constexpr uint64_t MB = 1024 * 1024;
+    const std::vector<DisplayAdapter> adapters{
+        {L"Intel(R) UHD Graphics 770", 128 * MB, 16384 * MB},
+        {L"NVIDIA GeForce GTX 1060 with Max-Q Design", 6144 * MB, 8192 * MB},
+    };
+    struct Case {
+        const wchar_t* device;
+        const wchar_t* label;
+        double used;
+        bool hasMemory;
+        uint32_t percent;
+    };
+    const Case cases[] = {
+        // OpenHardwareMonitor's name holds the vendor twice.
+        {L"GPU [#0]: NVIDIA NVIDIA GeForce GTX 1060 with Max-Q Design:", L"GPU D3D Memory Dedicated", 3072.0, true, 50},
+        {L"GPU [#0]: Intel UHD Graphics 770:", L"GPU D3D Memory Dynamic", 4096.0, true, 25},
+        {L"GPU [#0]: AMD Radeon RX 6600:", L"GPU D3D Memory Dedicated", 3072.0, false, 0},  // no such adapter
+        {L"GPU [#0]: NVIDIA GeForce GTX 1060 with Max-Q Design:", L"GPU D3D Memory Dedicated", 7000.0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.device)));
+        SensorSet set = setOf({{c.device, L"", {{T::Other, c.label, L"MB", c.used}}}});
+        GpuFigures card = gpuFigures(set, adapters);
+        EXPECT_EQ(card.stats.hasMemoryUsed, c.hasMemory);
+        EXPECT_EQ(card.stats.memoryUsed, c.percent);
+    }
+}

@@ -9,6 +9,7 @@
 #include "HardwareMonitor.h"
 #include "HwInfoPublisher.h"
 #include "SensorCards.h"
+#include "SensorGpu.h"
 #include "SensorTable.h"
 #include "ScopedWin.h"
 #include "SystemInfo.h"
@@ -249,6 +250,17 @@ void measureHwInfo() {
             measureCycles(info, "HWiNFO present (300 readings), no Core Temp");
         }
     }
+    // What a sensor card lacking its name or memory asks once: the system's adapters.
+    SystemDisplayAdapters adapters;
+    std::vector<DisplayAdapter> listed;
+    double asked = nowUs();
+    double first = timed(1, [&] { adapters.list(listed); });
+    while (!adapters.list(listed)) Sleep(1);
+    double ready = nowUs() - asked;
+    double later = timed(200, [&] { adapters.list(listed); });
+    std::printf("The system's display adapters (DXGI, listed once a process on a thread): the first ask %.1f us, the "
+                "list there after %.0f us, later asks median %.2f us, %zu listed\n",
+                first, ready, later, listed.size());
 }
 
 }  // namespace
