@@ -201,15 +201,19 @@ pendravine_prepare_wine() {
   PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
   pendravine_record folder "$PENDRAVINE_KEEPALIVE_DIR"
   mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
+  # Its errors and Wine's, and its desktop's, in the prefix's log.
+  local log=$WINEPREFIX.log
+  [ -z "$PENDRAVINE_FIRST_IN_PREFIX" ] || : >"$log"
+  echo "== $(date '+%F %T') prefix keeper of script $$; load $(cut -d' ' -f1-4 /proc/loadavg)" >>"$log"
   (
     pendravine_close_fds
-    exec wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" "$(pendravine_dos_path "$PENDRAVINE_KEEPALIVE_DIR/desktop")" \
-      <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1
+    WINEDEBUG=fixme-all exec wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" \
+      "$(pendravine_dos_path "$PENDRAVINE_KEEPALIVE_DIR/desktop")" <"$PENDRAVINE_KEEPALIVE_DIR/input" >>"$log" 2>&1
   ) &
   PENDRAVINE_KEEPALIVE_PID=$!
   pendravine_record "$PENDRAVINE_KEEPALIVE_PID" "prefix keeper"
   exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
-  pendravine_await_desktop "$PENDRAVINE_KEEPALIVE_DIR/desktop" "$PENDRAVINE_KEEPALIVE_PID" || return 1
+  pendravine_await_desktop "$PENDRAVINE_KEEPALIVE_DIR/desktop" "$PENDRAVINE_KEEPALIVE_PID" "$log" || return 1
   # Settings made at every start, so that prefixes made before one of them
   # get it too; one registry import is one Wine start.
   pendravine_apply_prefix_settings
@@ -225,19 +229,31 @@ pendravine_dos_path() {
   echo "Z:${path//\//\\}"
 }
 
-# pendravine_await_desktop READY-FILE KEEPER-PID: waits until the keeper has
-# written READY-FILE, that is until the prefix's desktop is up, so that no
-# program started after it opens the prefix's first window itself (Wine's
+# pendravine_await_desktop READY-FILE KEEPER-PID LOG: waits until the keeper
+# has written READY-FILE, that is until the prefix's desktop is up, so that
+# no program started after it opens the prefix's first window itself (Wine's
 # desktop program would take that program's standard handles for good).
+# When it does not come, LOG gets what became of the prefix's server and
+# programs.
 pendravine_await_desktop() {
-  local ready=$1 keeper=$2 deadline=$((SECONDS + pendravine_desktop_wait))
+  local ready=$1 keeper=$2 log=$3 deadline=$((SECONDS + pendravine_desktop_wait)) why
   until [ -s "$ready" ]; do
+    why=
     if ! kill -0 "$keeper" 2>/dev/null && [ ! -s "$ready" ]; then
-      echo "The prefix keeper of $WINEPREFIX ended before the prefix's desktop came up" >&2
-      return 1
+      why="The prefix keeper of $WINEPREFIX ended before the prefix's desktop came up"
+    elif [ "$SECONDS" -ge "$deadline" ]; then
+      why="The desktop of $WINEPREFIX did not come up within ${pendravine_desktop_wait} s (PENDRAVINE_DESKTOP_WAIT)"
     fi
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "The desktop of $WINEPREFIX did not come up within ${pendravine_desktop_wait} s (PENDRAVINE_DESKTOP_WAIT)" >&2
+    if [ -n "$why" ]; then
+      {
+        echo "$(date '+%F %T') $why; load $(cut -d' ' -f1-4 /proc/loadavg)"
+        echo "Its Wine server now: $(pendravine_wineserver_pid | tr '\n' ' ')"
+        echo "Its programs now:"
+        pendravine_prefix_processes "$WINEPREFIX" | while read -r pid; do
+          echo "  $pid $( (tr '\0' ' ' <"/proc/$pid/cmdline") 2>/dev/null | cut -c1-120)"
+        done
+      } >>"$log"
+      echo "$why (its log: $log)" >&2
       return 1
     fi
     sleep 0.05
