@@ -33,17 +33,23 @@ pendravine_server_wait=${PENDRAVINE_SERVER_WAIT:-10}
 # pendravine_wineserver_pid [PREFIX]: Linux pid of the wineserver serving
 # PREFIX (default $WINEPREFIX), found by the folder it works in
 # (server-<device>-<inode> of the prefix), not by its name: the one way the
-# scripts find a prefix's server.
+# scripts find a prefix's server. Debian's Wine puts that folder in one of
+# its own, named in the prefix's file "wineserver": a prefix removed and made
+# again gets the freed inode number at once, and the server of the old one,
+# still going, or another clone's, has the same folder name in another.
 pendravine_wineserver_pid() {
-  local prefix=${1:-$WINEPREFIX} want cwd proc
+  local prefix=${1:-$WINEPREFIX} want cwd proc parent=
   [ -d "$prefix" ] || return 0
   want=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
+  [ ! -f "$prefix/wineserver" ] || read -r parent 2>/dev/null <"$prefix/wineserver" || true
   # One find over every process, not a readlink each: with a pool of
   # prefixes running, a loop of those took seconds a call.
   for proc in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/wineserver*' 2>/dev/null); do
     proc=${proc%/exe}
     cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
-    [ "${cwd##*/}" != "$want" ] || echo "${proc#/proc/}"
+    [ "${cwd##*/}" = "$want" ] || continue
+    [ -z "$parent" ] || [ "$(basename "${cwd%/*}")" = "$parent" ] || continue
+    echo "${proc#/proc/}"
   done
   return 0
 }

@@ -184,6 +184,30 @@ slot_processes_by_whole_prefix() {
   wait 2>/dev/null
 }
 
+# A prefix's server is the one in the server folder the prefix names: the
+# server of a removed prefix whose inode number a new one took has a folder
+# of the same name under another parent, and is not the new prefix's.
+# Sleeping stand-ins named like a server, one in each folder.
+server_by_its_folder() {
+  load_env
+  local prefix="$scratch/prefix" name mine other
+  mkdir -p "$prefix"
+  echo "wine-mine" >"$prefix/wineserver"
+  name=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
+  mkdir -p "$scratch/wine-mine/$name" "$scratch/wine-other/$name"
+  cp "$(command -v sleep)" "$scratch/wineserver-stand-in"
+  (cd "$scratch/wine-mine/$name" && exec "$scratch/wineserver-stand-in" 600) &
+  mine=$!
+  (cd "$scratch/wine-other/$name" && exec "$scratch/wineserver-stand-in" 600) &
+  other=$!
+  sleep 0.2
+  expect_eq "the prefix's server" "$mine" "$(pendravine_wineserver_pid "$prefix" | tr '\n' ' ' | sed 's/ $//')"
+  pendravine_stop_slot "$prefix"
+  kill -0 "$other" 2>/dev/null || fail "ending the prefix ended the server of another folder"
+  kill "$mine" "$other" 2>/dev/null
+  wait 2>/dev/null
+}
+
 # The CPU benchmark measures and stops only the applet it started: a decoy
 # named like the applet, started while the benchmark runs, is neither
 # measured nor ended, and the server's share is that of the prefix's own.
@@ -754,6 +778,7 @@ case "${1:-}" in
   NoSoundFilesInHome) no_sound_files_in_home ;;
   SharedPrefix) shared_prefix ;;
   SlotProcessesByWholePrefix) slot_processes_by_whole_prefix ;;
+  ServerByItsFolder) server_by_its_folder ;;
   CpuBenchmarkDecoy) cpu_benchmark_decoy ;;
   InterruptedRun) interrupted_run "${2:-}" "${3:-}" ;;
   InterruptedRunSetUp) interrupted_run_set_up "${2:-}" ;;
