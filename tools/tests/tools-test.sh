@@ -605,6 +605,21 @@ fake_test_build() {
     PATH="$scratch/wrap:$PATH" PENDRAVINE_BUILD="$b" PENDRAVINE_POOL_SIZE=2 PENDRAVINE_POOL_WAIT=60)
 }
 
+# run_test_sh LOG SECONDS [VAR=VALUE...]: tools/test.sh in the test's build
+# folder (run_env), in a session of its own, awaited at most SECONDS; sets
+# run (its pid) and rc (its exit status, empty when it still ran then and
+# was killed).
+run_test_sh() {
+  local log=$1 seconds=$2
+  shift 2
+  "${run_env[@]}" "$@" setsid "$root/tools/test.sh" >"$log" 2>&1 &
+  run=$!
+  rc=
+  ends_within "$seconds" "$run" || return 0
+  wait "$run"
+  rc=$?
+}
+
 # tools/test.sh killed outright (kill -9 of its shell, as the out-of-memory
 # killer or a cancelled job does it) during its set-up, while it starts the
 # pool, or while its tests run; then tools/test.sh again. The second run
@@ -652,15 +667,14 @@ EOF2
     for i in $(seq 50); do flock -n "$b/wineprefix-pool/.lock" true && break; sleep 0.1; done
     flock -n "$b/wineprefix-pool/.lock" true || fail "the killed run's lock of the pool stayed"
   fi
-  "${run_env[@]}" setsid "$root/tools/test.sh" >"$log2" 2>&1 &
-  second=$!
-  if ! ends_within 150 "$second"; then
-    fail "the second run still ran 150 s after the first was killed: $(cat "$log2")"
-  else
-    wait "$second"
-    rc=$?
-    [ "$rc" -eq 0 ] || fail "the second run failed ($rc): $(cat "$log2")"
-  fi
+  local run
+  run_test_sh "$log2" 150
+  second=$run
+  case "$rc" in
+    '') fail "the second run still ran 150 s after the first was killed: $(cat "$log2")" ;;
+    0) ;;
+    *) fail "the second run failed ($rc): $(cat "$log2")" ;;
+  esac
   # What is left: give a killed program a moment to be gone.
   for i in $(seq 50); do
     left=$(session_processes "$first"; session_processes "$second"; build_processes "$b")
@@ -714,15 +728,12 @@ taken_pids_survive() {
     echo "pool $b/wineprefix-pool"
   } >"$record"
   echo "$xvfb $(($(start_time_of "$xvfb") - 1))" >"$b/wineprefix-pool/0/.pendravine-xvfb"
-  "${run_env[@]}" setsid "$root/tools/test.sh" >"$log" 2>&1 &
-  run=$!
-  if ! ends_within 150 "$run"; then
-    fail "tools/test.sh still ran 150 s later: $(cat "$log")"
-  else
-    wait "$run"
-    rc=$?
-    [ "$rc" -eq 0 ] || fail "tools/test.sh failed ($rc): $(cat "$log")"
-  fi
+  run_test_sh "$log" 150
+  case "$rc" in
+    '') fail "tools/test.sh still ran 150 s later: $(cat "$log")" ;;
+    0) ;;
+    *) fail "tools/test.sh failed ($rc): $(cat "$log")" ;;
+  esac
   for _ in $(seq 50); do ! kill -0 "$ended" 2>/dev/null && break; sleep 0.1; done
   ! kill -0 "$ended" 2>/dev/null || fail "the program the record names with its start time still runs"
   kill -0 "$taken" 2>/dev/null || fail "a program that took a recorded pid was ended: $(cat "$log")"
@@ -736,22 +747,21 @@ taken_pids_survive() {
 # only as long as PENDRAVINE_POOL_WAIT says, then gives up saying so, and
 # leaves nothing running.
 pool_wait() {
-  local b="$scratch/build" run_env log="$scratch/run.log" run rc lock left
+  local b="$scratch/build" run_env log="$scratch/run.log" run rc holder left
   fake_test_build <<<'exit 0' || return
-  # This shell holds the pool, as the other run's lock does.
-  exec {lock}>>"$b/wineprefix-pool/.lock"
-  flock -x "$lock" || { fail "could not lock the pool"; return; }
-  "${run_env[@]}" PENDRAVINE_POOL_WAIT=2 setsid "$root/tools/test.sh" {lock}>&- >"$log" 2>&1 &
-  run=$!
-  if ! ends_within 60 "$run"; then
-    fail "tools/test.sh still waited for the pool 60 s later: $(cat "$log")"
-  else
-    wait "$run"
-    rc=$?
-    [ "$rc" -ne 0 ] || fail "tools/test.sh passed without the pool: $(cat "$log")"
-    grep -q 'still held.* after 2 s; giving up' "$log" || fail "no word of the deadline: $(cat "$log")"
-  fi
-  exec {lock}>&-
+  # A process of the test's own holds the pool, as another run's lock does.
+  (exec {lock}>>"$b/wineprefix-pool/.lock"; flock -x "$lock" && touch "$scratch/held" && exec sleep 600) &
+  holder=$!
+  for _ in $(seq 50); do [ -e "$scratch/held" ] && break; sleep 0.1; done
+  [ -e "$scratch/held" ] || { fail "could not lock the pool"; kill "$holder"; return; }
+  run_test_sh "$log" 60 PENDRAVINE_POOL_WAIT=2
+  case "$rc" in
+    '') fail "tools/test.sh still waited for the pool 60 s later: $(cat "$log")" ;;
+    0) fail "tools/test.sh passed without the pool: $(cat "$log")" ;;
+    *) grep -q 'still held.* after 2 s; giving up' "$log" || fail "no word of the deadline: $(cat "$log")" ;;
+  esac
+  kill "$holder"
+  wait "$holder" 2>/dev/null
   for _ in $(seq 50); do
     left=$(session_processes "$run"; build_processes "$b")
     [ -n "$left" ] || break
