@@ -207,19 +207,27 @@ pendravine_prepare_wine() {
   PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
   pendravine_record folder "$PENDRAVINE_KEEPALIVE_DIR"
   mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
-  # Its errors and Wine's, and its desktop's, in the prefix's log.
-  local log=$WINEPREFIX.log
+  # Its errors and Wine's, and its desktop's, in the prefix's log. A keeper
+  # that gives up before the desktop is up is started once more; only a
+  # second one stops the set-up.
+  local log=$WINEPREFIX.log try
   [ -z "$PENDRAVINE_FIRST_IN_PREFIX" ] || : >"$log"
-  echo "== $(date '+%F %T') prefix keeper of script $$; load $(cut -d' ' -f1-4 /proc/loadavg)" >>"$log"
-  (
-    pendravine_close_fds
-    WINEDEBUG=fixme-all exec wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" \
-      "$(pendravine_dos_path "$PENDRAVINE_KEEPALIVE_DIR/desktop")" <"$PENDRAVINE_KEEPALIVE_DIR/input" >>"$log" 2>&1
-  ) &
-  PENDRAVINE_KEEPALIVE_PID=$!
-  pendravine_record "$PENDRAVINE_KEEPALIVE_PID" "prefix keeper"
-  exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
-  pendravine_await_desktop "$PENDRAVINE_KEEPALIVE_DIR/desktop" "$PENDRAVINE_KEEPALIVE_PID" "$log" || return 1
+  for try in 1 2; do
+    echo "== $(date '+%F %T') prefix keeper of script $$; load $(cut -d' ' -f1-4 /proc/loadavg)" >>"$log"
+    (
+      pendravine_close_fds
+      WINEDEBUG=fixme-all exec wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" \
+        "$(pendravine_dos_path "$PENDRAVINE_KEEPALIVE_DIR/desktop")" <"$PENDRAVINE_KEEPALIVE_DIR/input" >>"$log" 2>&1
+    ) &
+    PENDRAVINE_KEEPALIVE_PID=$!
+    pendravine_record "$PENDRAVINE_KEEPALIVE_PID" "prefix keeper"
+    exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
+    pendravine_await_desktop "$PENDRAVINE_KEEPALIVE_DIR/desktop" "$PENDRAVINE_KEEPALIVE_PID" "$log" && break
+    [ "$try" = 1 ] || { echo "The prefix keeper of $WINEPREFIX did not bring its desktop up twice (see $log)" >&2; return 1; }
+    echo "Starting the prefix keeper of $WINEPREFIX once more" >&2
+    exec {PENDRAVINE_KEEPALIVE_FD}>&-
+    pendravine_end_pids "$PENDRAVINE_KEEPALIVE_PID"
+  done
   # Settings made at every start, so that prefixes made before one of them
   # get it too; one registry import is one Wine start.
   pendravine_apply_prefix_settings

@@ -32,3 +32,21 @@ ends_within() {
   kill -9 $(session_processes "$2" | cut -d' ' -f1) 2>/dev/null
   return 1
 }
+
+# failing_keeper_wine FOLDER COUNT: a "wine" in FOLDER, to go before Wine's
+# in PATH, under which the prefix keeper's first COUNT starts end at once,
+# before any desktop, with status 1.
+failing_keeper_wine() {
+  local real
+  real=$(command -v wine)
+  mkdir -p "$1"
+  {
+    echo '#!/bin/bash'
+    echo 'case "$1" in */PrefixKeeper.exe)'
+    echo "  n=\$(cat '$1/keeper-starts' 2>/dev/null || echo 0)"
+    echo "  [ \$n -ge $2 ] || { echo \$((n + 1)) >'$1/keeper-starts'; exit 1; } ;;"
+    echo 'esac'
+    echo "exec '$real' \"\$@\""
+  } >"$1/wine"
+  chmod +x "$1/wine"
+}

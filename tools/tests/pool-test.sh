@@ -238,16 +238,7 @@ keeper_fails() {
   source "$root/tools/env.sh"
   set +e
   log=$(pendravine_slot_log "$slot")
-  mkdir -p "$scratch/wrap"
-  {
-    echo '#!/bin/bash'
-    echo 'case "$1" in */PrefixKeeper.exe)'
-    echo "  n=\$(cat '$scratch/keeper-starts' 2>/dev/null || echo 0)"
-    echo "  [ \$n -ge $fails ] || { echo \$((n + 1)) >'$scratch/keeper-starts'; exit 1; } ;;"
-    echo 'esac'
-    echo "exec '$(command -v wine)' \"\$@\""
-  } >"$scratch/wrap/wine"
-  chmod +x "$scratch/wrap/wine"
+  failing_keeper_wine "$scratch/wrap" "$fails"
   # In a subshell: the start sets the slot's WINEPREFIX, by which the
   # launcher below would take this shell for one of the slot's programs.
   (PATH="$scratch/wrap:$PATH" pendravine_remake_slot "$slot" "$PENDRAVINE_POOL_TEMPLATE") >"$out" 2>&1

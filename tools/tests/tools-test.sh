@@ -460,6 +460,49 @@ interrupted_set_up() {
   [ -z "$left" ] || fail "the interrupted script left: $left"
 }
 
+# The set-up's prefix keeper ends at once, before the desktop, at its first
+# start: the set-up starts it once more and goes on, the prefix's log
+# telling of the first; at both, the set-up fails saying so.
+#   set_up_keeper_fails First|Always
+set_up_keeper_fails() {
+  local row=$1 prefix="$build/$PENDRAVINE_RUN_PREFIX" fails script rc left
+  case "$row" in
+    First) fails=1 ;;
+    Always) fails=2 ;;
+    *) echo "unknown row: $row" >&2; exit 2 ;;
+  esac
+  fresh_run_prefix
+  failing_keeper_wine "$scratch/wrap" "$fails"
+  {
+    echo "source '$root/tools/env.sh'"
+    echo 'trap pendravine_cleanup EXIT'
+    echo "pendravine_prefix_name=$PENDRAVINE_RUN_PREFIX"
+    echo 'pendravine_prepare_wine'
+    echo 'echo "desktop: $(cat "$PENDRAVINE_KEEPALIVE_DIR/desktop")"'
+  } >"$scratch/script"
+  PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/script.log" 2>&1 &
+  script=$!
+  ends_within 120 "$script" || { fail "the set-up still ran 120 s later: $(cat "$scratch/script.log")"; return; }
+  wait "$script"
+  rc=$?
+  grep -q "ended before the prefix's desktop came up" "$prefix.log" || fail "the prefix's log does not tell the keeper's end: $(cat "$prefix.log")"
+  if [ "$row" = First ]; then
+    [ "$rc" -eq 0 ] || fail "the set-up failed ($rc): $(cat "$scratch/script.log")"
+    grep -q 'keeper of .* once more' "$scratch/script.log" || fail "no word of the second start: $(cat "$scratch/script.log")"
+    grep -q '^desktop: ready' "$scratch/script.log" || fail "the desktop did not come up: $(cat "$scratch/script.log")"
+  else
+    [ "$rc" -ne 0 ] || fail "the set-up went on without a desktop: $(cat "$scratch/script.log")"
+    grep -qF "did not bring its desktop up twice (see $prefix.log)" "$scratch/script.log" ||
+      fail "the failure does not name the prefix's log: $(cat "$scratch/script.log")"
+  fi
+  for _ in $(seq 50); do
+    left=$(session_processes "$script"; prefix_processes "$prefix")
+    [ -n "$left" ] || break
+    sleep 0.1
+  done
+  [ -z "$left" ] || { fail "the set-up left: $left"; kill -9 $(cut -d' ' -f1 <<<"$left") 2>/dev/null; }
+}
+
 # A script killed outright (kill -9) leaves its persistent server: the next
 # script of the prefix ends it, starts its own and stops that at its end.
 killed_script() {
@@ -795,6 +838,7 @@ case "${1:-}" in
   BenchEnvironment) bench_environment ;;
   InterruptedSetUp) interrupted_set_up ;;
   KilledScript) killed_script ;;
+  SetUpKeeperFails) set_up_keeper_fails "${2:-}" ;;
   KilledTestRun) killed_test_run "${2:-}" ;;
   TakenPidsSurvive) taken_pids_survive ;;
   PoolWait) pool_wait ;;
