@@ -32,12 +32,12 @@ PENDRAVINE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PENDRAVINE_BUILD=${PENDRAVINE_POOL%/*}
 for part in processes wine pool; do source "$PENDRAVINE_ROOT/tools/env/$part.sh"; done
 
-# The slot's server, once the slot is ready: the pid the slot's start
-# recorded when its desktop was up, when that is still the slot's server.
+# The slot's server, once the slot is ready: the process the slot's start
+# wrote down when its desktop was up, when that is still the slot's server.
 slot_server() {
-  local pid
-  pid=$(cat "$slot/.pendravine-server" 2>/dev/null) || return 1
-  [ -n "$pid" ] && grep -qx "$pid" <<<"$(pendravine_wineserver_pid "$slot")" || return 1
+  local pid start
+  read -r pid start 2>/dev/null <"$slot/.pendravine-server" || return 1
+  pendravine_same_process "$pid" "$start" && grep -qx "$pid" <<<"$(pendravine_wineserver_pid "$slot")" || return 1
   echo "$pid"
 }
 
@@ -56,7 +56,9 @@ restart_slot() {
     else
       slot_server >/dev/null && exit 0
       for pid in $(pendravine_prefix_processes "$slot"); do kill -9 "$pid" 2>/dev/null; done
-      pendravine_start_slot "$slot" {lock}>&-
+      pendravine_start_slot "$slot" {lock}>&- && exit 0
+      echo "pool-run: $slot did not start again; making it afresh" >&2
+      pendravine_remake_slot "$slot" "${PENDRAVINE_POOL_TEMPLATE:-}" {lock}>&-
     fi
   )
 }
@@ -72,7 +74,7 @@ fi
 
 server=$(slot_server)
 if [ -z "$server" ]; then
-  echo "pool-run: the Wine server of $slot is gone (an earlier test crashed it); starting a new one" >&2
+  echo "pool-run: $slot has no Wine server ready (an earlier test crashed it, or its last start failed); starting it again" >&2
   restart_slot || { echo "pool-run: no new Wine server for $slot" >&2; exit 1; }
   server=$(slot_server) || { echo "pool-run: no new Wine server for $slot" >&2; exit 1; }
 fi

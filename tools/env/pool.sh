@@ -107,25 +107,35 @@ pendravine_stop_slot() {
   for pid in $server $(pendravine_prefix_processes "$slot"); do kill -9 "$pid" 2>/dev/null || true; done
   rm -f "$slot/.pendravine-server"
   [ "${2:-}" != keep-display ] || return 0
-  pid=$(cat "$slot/.pendravine-xvfb" 2>/dev/null || true)
-  if [ -n "$pid" ] && [[ "$(readlink "/proc/$pid/exe" 2>/dev/null)" == */Xvfb ]]; then
-    kill "$pid" 2>/dev/null || true
-  fi
+  # Written down with its start time: after a run killed outright or a
+  # reboot another program may have the pid.
+  local start=
+  pid=
+  read -r pid start _ 2>/dev/null <"$slot/.pendravine-xvfb" || true
+  pendravine_end_recorded "" "$pid" "$start"
   rm -f "$slot/.pendravine-xvfb" "$slot/.pendravine-server"
 }
 
 # pendravine_remake_slot SLOT TEMPLATE: the slot made afresh from the
-# template, with its display, and started.
+# template, with its display, and started. A start that fails is tried once
+# more on a slot made afresh again; only a second failure fails, naming the
+# slot's log.
 pendravine_remake_slot() {
-  local slot=$1 template=$2 display xvfb
+  local slot=$1 template=$2 display xvfb try log
+  log=$(pendravine_slot_log "$slot")
   [ -f "$template/.pendravine-template" ] || { echo "No template prefix $template to make $slot from" >&2; return 1; }
-  pendravine_stop_slot "$slot" keep-display
-  display=$(cat "$slot/.pendravine-display" 2>/dev/null || true)
-  xvfb=$(cat "$slot/.pendravine-xvfb" 2>/dev/null || true)
-  pendravine_copy_prefix "$template" "$slot"
-  [ -z "$display" ] || echo "$display" >"$slot/.pendravine-display"
-  [ -z "$xvfb" ] || echo "$xvfb" >"$slot/.pendravine-xvfb"
-  pendravine_start_slot "$slot"
+  for try in 1 2; do
+    pendravine_stop_slot "$slot" keep-display
+    display=$(cat "$slot/.pendravine-display" 2>/dev/null || true)
+    xvfb=$(cat "$slot/.pendravine-xvfb" 2>/dev/null || true)
+    pendravine_copy_prefix "$template" "$slot"
+    [ -z "$display" ] || echo "$display" >"$slot/.pendravine-display"
+    [ -z "$xvfb" ] || echo "$xvfb" >"$slot/.pendravine-xvfb"
+    pendravine_start_slot "$slot" && return 0
+    [ "$try" = 2 ] || echo "The start of $slot failed; making it afresh and starting it once more" >&2
+  done
+  echo "The slot $slot did not start twice; what its starts did is in $log" >&2
+  return 1
 }
 
 # pendravine_start_slot SLOT: its persistent server and its background
@@ -133,29 +143,44 @@ pendravine_remake_slot() {
 # output pipe held by them would keep ctest waiting). Returns once the slot's
 # desktop is up, so that no test starts it. Used by the pool and, after a
 # crash, by tools/pool-run.sh. The server's pid goes into the slot's
-# .pendravine-server before the slot is handed out.
+# .pendravine-server before the slot is handed out, and only then. What the
+# start did, with Wine's errors and the keeper's, goes to the slot's log
+# (pendravine_slot_log), beside the slot.
 pendravine_start_slot() {
-  local slot=$1 server keeper ready=$1/.pendravine-desktop
+  local slot=$1 server keeper ready=$1/.pendravine-desktop log
+  log=$(pendravine_slot_log "$slot")
   export WINEPREFIX=$slot
   [ ! -f "$slot/.pendravine-display" ] || export DISPLAY="$(cat "$slot/.pendravine-display")"
   rm -f "$ready" "$slot/.pendravine-server"
-  (pendravine_close_fds; exec timeout 30 wineserver -p </dev/null >/dev/null 2>&1) ||
-    { echo "Could not start a Wine server for $slot" >&2; return 1; }
+  echo "== $(date '+%F %T') starting $slot on display ${DISPLAY:-none}; load $(cut -d' ' -f1-4 /proc/loadavg)" >>"$log"
+  # A file, not a pipe, holds what the background processes write.
+  (pendravine_close_fds; exec timeout 30 wineserver -p </dev/null >>"$log" 2>&1) ||
+    { echo "Could not start a Wine server for $slot (see $log)" | tee -a "$log" >&2; return 1; }
   server=$(pendravine_wineserver_pid "$slot")
-  [ -n "$server" ] || { echo "No Wine server for $slot" >&2; return 1; }
+  [ -n "$server" ] || { echo "No Wine server for $slot (see $log)" | tee -a "$log" >&2; return 1; }
+  echo "Wine server: $(pendravine_pid_stamp "$server")" >>"$log"
   local status=0
-  # Its output nowhere: the background processes it starts would keep a pipe.
-  (pendravine_close_fds; exec timeout 60 wine cmd.exe /c exit </dev/null >/dev/null 2>&1) || status=$?
-  [ "$status" -eq 0 ] || { echo "No Wine program starts in $slot (exit status $status; 124: not within 60 s)" >&2; return 1; }
+  (pendravine_close_fds; WINEDEBUG=fixme-all exec timeout 60 wine cmd.exe /c exit </dev/null >>"$log" 2>&1) || status=$?
+  [ "$status" -eq 0 ] ||
+    { echo "No Wine program starts in $slot (exit status $status; 124: not within 60 s; see $log)" | tee -a "$log" >&2; return 1; }
   # Its input ends with the pool's owner, even one killed outright.
   (
+    set +e
     pendravine_close_fds
     env -u WINEPREFIX tail --pid="$PENDRAVINE_POOL_OWNER" -s 0.5 -f /dev/null </dev/null 2>/dev/null |
-      wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" "$(pendravine_dos_path "$ready")" >/dev/null 2>&1
+      WINEDEBUG=fixme-all wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" "$(pendravine_dos_path "$ready")" >>"$log" 2>&1
+    echo "$(date '+%F %T') PrefixKeeper.exe ended with status ${PIPESTATUS[1]}" >>"$log"
   ) </dev/null >/dev/null 2>&1 &
   keeper=$!
-  pendravine_await_desktop "$ready" "$keeper" || return 1
-  echo "$server" >"$slot/.pendravine-server"
+  pendravine_await_desktop "$ready" "$keeper" "$log" || return 1
+  echo "$(date '+%F %T') desktop up" >>"$log"
+  pendravine_pid_stamp "$server" >"$slot/.pendravine-server"
+}
+
+# The log of a slot's starts in this run, beside the slot (a remake
+# removes the slot's folder).
+pendravine_slot_log() {
+  echo "$1.log"
 }
 
 # The pool for this run: waits for another test.sh of the clone that holds
@@ -220,7 +245,7 @@ pendravine_start_pool() {
   for slot in "$pool"/[0-9]* "$pool/template"; do
     [ -d "$slot" ] || continue
     [ "$slot" = "$pool/template" ] || [ "${slot##*/}" -ge "$size" ] || continue
-    rm -rf "$slot"
+    rm -rf "$slot" "$(pendravine_slot_log "$slot")"
   done
   export PENDRAVINE_POOL_TEMPLATE
   PENDRAVINE_POOL_TEMPLATE=$(pendravine_template_dir)
@@ -230,14 +255,15 @@ pendravine_start_pool() {
       set -e
       slot=$pool/$i
       pendravine_record "$BASHPID" "starting $slot"
-      pendravine_copy_prefix "$PENDRAVINE_POOL_TEMPLATE" "$slot"
-      rm -f "$slot/.pendravine-display"
+      mkdir -p "$slot"
+      rm -f "$slot/.pendravine-display" "$slot/.pendravine-xvfb"
+      : >"$(pendravine_slot_log "$slot")"
       if [ -n "${PENDRAVINE_DISPLAY_IS_XVFB:-}" ]; then
         display=$(pendravine_slot_xvfb)
-        echo "${display%% *}" >"$slot/.pendravine-xvfb"
+        pendravine_pid_stamp "${display%% *}" >"$slot/.pendravine-xvfb"
         echo "${display#* }" >"$slot/.pendravine-display"
       fi
-      pendravine_start_slot "$slot"
+      pendravine_remake_slot "$slot" "$PENDRAVINE_POOL_TEMPLATE"
     ) &
     pids+=($!)
   done

@@ -35,6 +35,35 @@ pendravine_run_record() {
   echo "$pendravine_runs_dir/$$-$pendravine_run_start"
 }
 
+# How the set-up writes down a process that another script may have to
+# end: "PID START-TIME". A pid taken since by another process (after a
+# killed run or a reboot) has another start time.
+pendravine_pid_stamp() {
+  echo "$1 $(pendravine_start_time "$1")"
+}
+
+# pendravine_same_process PID START-TIME: true while PID is the process
+# that was written down so.
+pendravine_same_process() {
+  [ -n "$1" ] && [ -n "${2:-}" ] && [ "$(pendravine_start_time "$1")" = "$2" ]
+}
+
+# pendravine_end_recorded SAYING PID START-TIME [PID START-TIME]...: ends
+# those of the processes written down that are still the same processes,
+# with the programs they started, saying so after SAYING when it is not
+# empty; any other process with one of those pids stays.
+pendravine_end_recorded() {
+  local saying=$1 same=()
+  shift
+  while [ $# -gt 0 ]; do
+    ! pendravine_same_process "$1" "${2:-}" || same+=("$1")
+    shift 2 || shift
+  done
+  [ ${#same[@]} -gt 0 ] || return 0
+  [ -z "$saying" ] || echo "$saying: pids ${same[*]}" >&2
+  pendravine_end_pids "${same[@]}"
+}
+
 # pendravine_record PID WHAT, or pendravine_record prefix|pool|folder PATH.
 pendravine_record() {
   local record
@@ -42,7 +71,7 @@ pendravine_record() {
   mkdir -p "$pendravine_runs_dir"
   case "$1" in
     prefix | pool | folder) echo "$1 $2" >>"$record" ;;
-    *) echo "$1 $(pendravine_start_time "$1") $2" >>"$record" ;;
+    *) echo "$(pendravine_pid_stamp "$1") $2" >>"$record" ;;
   esac
 }
 
@@ -60,7 +89,7 @@ pendravine_end_left_runs() {
     [ -f "$record" ] || continue
     name=${record##*/}
     owner=${name%%-*} start=${name#*-}
-    [ -z "$start" ] || [ "$(pendravine_start_time "$owner")" != "$start" ] || continue
+    [ -z "$start" ] || ! pendravine_same_process "$owner" "$start" || continue
     # One script cleans up after it; another one that comes meanwhile goes on.
     exec {pendravine_record_fd}<"$record" || continue
     if ! flock -n "$pendravine_record_fd"; then exec {pendravine_record_fd}<&-; continue; fi
@@ -70,13 +99,10 @@ pendravine_end_left_runs() {
         prefix) prefixes+=("$when") ;;
         pool) pools+=("$when") ;;
         folder) folders+=("$when") ;;
-        *) [ -z "$when" ] || [ "$(pendravine_start_time "$pid")" != "$when" ] || pids+=("$pid") ;;
+        *) pids+=("$pid" "$when") ;;
       esac
     done <"$record"
-    if [ ${#pids[@]} -gt 0 ]; then
-      echo "Ending what a killed script of this clone (pid $owner) left running: pids ${pids[*]}" >&2
-      pendravine_end_pids "${pids[@]}"
-    fi
+    pendravine_end_recorded "Ending what a killed script of this clone (pid $owner) left running" "${pids[@]}"
     for dir in "${pools[@]}"; do pendravine_end_left_pool "$dir"; done
     for dir in "${prefixes[@]}"; do (export WINEPREFIX=$dir; pendravine_end_left_prefix) || true; done
     for dir in "${folders[@]}"; do rm -rf "$dir"; done

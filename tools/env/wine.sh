@@ -33,17 +33,23 @@ pendravine_server_wait=${PENDRAVINE_SERVER_WAIT:-10}
 # pendravine_wineserver_pid [PREFIX]: Linux pid of the wineserver serving
 # PREFIX (default $WINEPREFIX), found by the folder it works in
 # (server-<device>-<inode> of the prefix), not by its name: the one way the
-# scripts find a prefix's server.
+# scripts find a prefix's server. Debian's Wine puts that folder in one of
+# its own, named in the prefix's file "wineserver": a prefix removed and made
+# again gets the freed inode number at once, and the server of the old one,
+# still going, or another clone's, has the same folder name in another.
 pendravine_wineserver_pid() {
-  local prefix=${1:-$WINEPREFIX} want cwd proc
+  local prefix=${1:-$WINEPREFIX} want cwd proc parent=
   [ -d "$prefix" ] || return 0
   want=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
+  [ ! -f "$prefix/wineserver" ] || read -r parent 2>/dev/null <"$prefix/wineserver" || true
   # One find over every process, not a readlink each: with a pool of
   # prefixes running, a loop of those took seconds a call.
   for proc in $(find /proc -mindepth 2 -maxdepth 2 -name exe -lname '*/wineserver*' 2>/dev/null); do
     proc=${proc%/exe}
     cwd=$(readlink "$proc/cwd" 2>/dev/null) || continue
-    [ "${cwd##*/}" != "$want" ] || echo "${proc#/proc/}"
+    [ "${cwd##*/}" = "$want" ] || continue
+    [ -z "$parent" ] || [ "$(basename "${cwd%/*}")" = "$parent" ] || continue
+    echo "${proc#/proc/}"
   done
   return 0
 }
@@ -201,15 +207,27 @@ pendravine_prepare_wine() {
   PENDRAVINE_KEEPALIVE_DIR=$(mktemp -d)
   pendravine_record folder "$PENDRAVINE_KEEPALIVE_DIR"
   mkfifo "$PENDRAVINE_KEEPALIVE_DIR/input"
-  (
-    pendravine_close_fds
-    exec wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" "$(pendravine_dos_path "$PENDRAVINE_KEEPALIVE_DIR/desktop")" \
-      <"$PENDRAVINE_KEEPALIVE_DIR/input" >/dev/null 2>&1
-  ) &
-  PENDRAVINE_KEEPALIVE_PID=$!
-  pendravine_record "$PENDRAVINE_KEEPALIVE_PID" "prefix keeper"
-  exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
-  pendravine_await_desktop "$PENDRAVINE_KEEPALIVE_DIR/desktop" "$PENDRAVINE_KEEPALIVE_PID" || return 1
+  # Its errors and Wine's, and its desktop's, in the prefix's log. A keeper
+  # that gives up before the desktop is up is started once more; only a
+  # second one stops the set-up.
+  local log=$WINEPREFIX.log try
+  [ -z "$PENDRAVINE_FIRST_IN_PREFIX" ] || : >"$log"
+  for try in 1 2; do
+    echo "== $(date '+%F %T') prefix keeper of script $$; load $(cut -d' ' -f1-4 /proc/loadavg)" >>"$log"
+    (
+      pendravine_close_fds
+      WINEDEBUG=fixme-all exec wine "$PENDRAVINE_BUILD/bin/PrefixKeeper.exe" \
+        "$(pendravine_dos_path "$PENDRAVINE_KEEPALIVE_DIR/desktop")" <"$PENDRAVINE_KEEPALIVE_DIR/input" >>"$log" 2>&1
+    ) &
+    PENDRAVINE_KEEPALIVE_PID=$!
+    pendravine_record "$PENDRAVINE_KEEPALIVE_PID" "prefix keeper"
+    exec {PENDRAVINE_KEEPALIVE_FD}>"$PENDRAVINE_KEEPALIVE_DIR/input"
+    pendravine_await_desktop "$PENDRAVINE_KEEPALIVE_DIR/desktop" "$PENDRAVINE_KEEPALIVE_PID" "$log" && break
+    [ "$try" = 1 ] || { echo "The prefix keeper of $WINEPREFIX did not bring its desktop up twice (see $log)" >&2; return 1; }
+    echo "Starting the prefix keeper of $WINEPREFIX once more" >&2
+    exec {PENDRAVINE_KEEPALIVE_FD}>&-
+    pendravine_end_pids "$PENDRAVINE_KEEPALIVE_PID"
+  done
   # Settings made at every start, so that prefixes made before one of them
   # get it too; one registry import is one Wine start.
   pendravine_apply_prefix_settings
@@ -225,19 +243,31 @@ pendravine_dos_path() {
   echo "Z:${path//\//\\}"
 }
 
-# pendravine_await_desktop READY-FILE KEEPER-PID: waits until the keeper has
-# written READY-FILE, that is until the prefix's desktop is up, so that no
-# program started after it opens the prefix's first window itself (Wine's
+# pendravine_await_desktop READY-FILE KEEPER-PID LOG: waits until the keeper
+# has written READY-FILE, that is until the prefix's desktop is up, so that
+# no program started after it opens the prefix's first window itself (Wine's
 # desktop program would take that program's standard handles for good).
+# When it does not come, LOG gets what became of the prefix's server and
+# programs.
 pendravine_await_desktop() {
-  local ready=$1 keeper=$2 deadline=$((SECONDS + pendravine_desktop_wait))
+  local ready=$1 keeper=$2 log=$3 deadline=$((SECONDS + pendravine_desktop_wait)) why
   until [ -s "$ready" ]; do
+    why=
     if ! kill -0 "$keeper" 2>/dev/null && [ ! -s "$ready" ]; then
-      echo "The prefix keeper of $WINEPREFIX ended before the prefix's desktop came up" >&2
-      return 1
+      why="The prefix keeper of $WINEPREFIX ended before the prefix's desktop came up"
+    elif [ "$SECONDS" -ge "$deadline" ]; then
+      why="The desktop of $WINEPREFIX did not come up within ${pendravine_desktop_wait} s (PENDRAVINE_DESKTOP_WAIT)"
     fi
-    if [ "$SECONDS" -ge "$deadline" ]; then
-      echo "The desktop of $WINEPREFIX did not come up within ${pendravine_desktop_wait} s (PENDRAVINE_DESKTOP_WAIT)" >&2
+    if [ -n "$why" ]; then
+      {
+        echo "$(date '+%F %T') $why; load $(cut -d' ' -f1-4 /proc/loadavg)"
+        echo "Its Wine server now: $(pendravine_wineserver_pid | tr '\n' ' ')"
+        echo "Its programs now:"
+        pendravine_prefix_processes "$WINEPREFIX" | while read -r pid; do
+          echo "  $pid $( (tr '\0' ' ' <"/proc/$pid/cmdline") 2>/dev/null | cut -c1-120)"
+        done
+      } >>"$log"
+      echo "$why (its log: $log)" >&2
       return 1
     fi
     sleep 0.05

@@ -6,9 +6,12 @@
 // READY-FILE is written once the prefix's desktop is up: the scripts hand a
 // prefix to tests only then, so that no test opens its first window itself
 // (Wine starts the desktop from the program that asks first, and that
-// program's handles stay with the desktop).
+// program's handles stay with the desktop). What fails before then is said
+// on the error output, which the scripts keep in the prefix's log.
 #include <windows.h>
 #include <shellapi.h>
+
+#include <cstdio>
 
 #include "ScopedWin.h"
 
@@ -25,6 +28,13 @@ bool waitForDesktop() {
         Sleep(50);
     }
     return false;
+}
+
+// The exit status of a keeper that gives up before READY-FILE.
+int failure(const char* what) {
+    std::fprintf(stderr, "PrefixKeeper: %s (error %lu)\n", what, GetLastError());
+    std::fflush(stderr);
+    return 1;
 }
 
 bool writeReady(const wchar_t* path) {
@@ -45,8 +55,12 @@ int main() {
                                                 GetModuleHandleW(nullptr), nullptr));
     int argc = 0;
     Arguments argv(CommandLineToArgvW(GetCommandLineW(), &argc));
-    // The script waiting for READY-FILE says what failed; nothing to keep then.
-    if (argv && argc > 1 && !(window && waitForDesktop() && writeReady(argv.get()[1]))) return 1;
+    if (argv && argc > 1) {
+        // Nothing to keep without a desktop.
+        if (!window) return failure("no window");
+        if (!waitForDesktop()) return failure("no desktop of another process within 30 s");
+        if (!writeReady(argv.get()[1])) return failure("could not write the ready file");
+    }
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     char buffer[64];
     DWORD read = 0;

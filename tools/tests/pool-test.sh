@@ -8,12 +8,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${PENDRAVINE_BUILD:-$root/build}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$root/tools/tests/lib.sh"
 
 # True while a process runs: a dead server stays a zombie until the
 # machine's first process reaps it (seconds here), and "kill -0" counts it.
@@ -58,14 +53,14 @@ server_survives() {
 crash_contained() {
   local slot old new out="$scratch/run.log" run rc start program= command name
   slot=$(given_slot) || exit 77
-  old=$(cat "$slot/.pendravine-server" 2>/dev/null)
+  read -r old _ 2>/dev/null <"$slot/.pendravine-server"
   alive "$old" || { fail "the slot has no Wine server"; return; }
   case "$1" in
     Waits) command=("$build/bin/PrefixKeeper.exe") name='PrefixKeeper[.]exe' ;;
     Ends)
       {
         echo '#!/bin/bash'
-        echo 'server=$(cat "$WINEPREFIX/.pendravine-server")'
+        echo 'read -r server _ <"$WINEPREFIX/.pendravine-server"'
         echo 'while s=$(cat "/proc/$server/stat" 2>/dev/null) && [[ "${s##*) }" != [ZX]* ]]; do sleep 0.02; done'
         echo 'exit 1'
       } >"$scratch/ends-with-its-server"
@@ -99,7 +94,7 @@ crash_contained() {
   alive "$old" && fail "the crashed server still runs"
   [ ! -e "/proc/$program" ] || fail "the test program outlived its server"
   "$root/tools/pool-run.sh" cmd.exe /c exit </dev/null >"$out" 2>&1 || fail "the next program in the slot failed: $(cat "$out")"
-  new=$(cat "$slot/.pendravine-server" 2>/dev/null)
+  read -r new _ 2>/dev/null <"$slot/.pendravine-server"
   [ -n "$new" ] && [ "$new" != "$old" ] && alive "$new" || fail "the slot has no new Wine server"
 }
 
@@ -153,7 +148,7 @@ fresh_slot_windowed() {
         ;;
       Bare)
         WINEPREFIX=$slot wineserver -p </dev/null >/dev/null 2>&1
-        WINEPREFIX=$slot pendravine_wineserver_pid >"$slot/.pendravine-server"
+        pendravine_pid_stamp "$(pendravine_wineserver_pid "$slot")" >"$slot/.pendravine-server"
         windowed_round "$round" || break
         ;;
       *) echo "unknown row: $row" >&2; exit 2 ;;
@@ -173,7 +168,7 @@ fresh_slot_windowed() {
 # Ends a slot's server with every program of it.
 end_slot() {
   local server
-  server=$(cat "$1/.pendravine-server" 2>/dev/null)
+  read -r server _ 2>/dev/null <"$1/.pendravine-server"
   WINEPREFIX=$1 timeout 10 wineserver -k </dev/null >/dev/null 2>&1
   for _ in $(seq 100); do [ -n "$server" ] && alive "$server" || break; sleep 0.1; done
   for pid in $(pendravine_prefix_processes "$1"); do kill -9 "$pid" 2>/dev/null; done
@@ -223,14 +218,53 @@ slot_environment() {
   [ "$(tail -n1 "$out")" = "$expect_line" ] || fail "the program ran with '$(tail -n1 "$out")', not '$expect_line'"
 }
 
-# ends_within SECONDS PID: true when the process ends in time.
-ends_within() {
-  local i
-  for i in $(seq $(($1 * 10))); do
-    kill -0 "$2" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
+# A slot whose prefix keeper ends at once, before the desktop (a "wine" of
+# the test's own in front of Wine's, for the keeper's first starts), made
+# afresh from the template as the pool makes it:
+#   First   the first start fails: the slot is made afresh and started once
+#           more, and is ready, its desktop up and its server written down;
+#   Always  both fail: the failure names the slot's log, which tells what
+#           became of the keeper and the server, and the slot is not ready
+#           (no server written down); the next program in it, through the
+#           launcher, has the slot started anew.
+keeper_fails() {
+  local row=$1 slot fails out="$scratch/remake.log" log rc pid start
+  slot=$(given_slot) || exit 77
+  case "$row" in
+    First) fails=1 ;;
+    Always) fails=2 ;;
+    *) echo "unknown row: $row" >&2; exit 2 ;;
+  esac
+  source "$root/tools/env.sh"
+  set +e
+  log=$(pendravine_slot_log "$slot")
+  failing_keeper_wine "$scratch/wrap" "$fails"
+  # In a subshell: the start sets the slot's WINEPREFIX, by which the
+  # launcher below would take this shell for one of the slot's programs.
+  (PATH="$scratch/wrap:$PATH" pendravine_remake_slot "$slot" "$PENDRAVINE_POOL_TEMPLATE") >"$out" 2>&1
+  rc=$?
+  grep -q "PrefixKeeper.exe ended with status 1" "$log" || fail "the slot's log does not tell the keeper's end: $(cat "$log")"
+  grep -q "Its Wine server now: [0-9]" "$log" || fail "the slot's log does not tell what became of its server: $(cat "$log")"
+  pid= start=
+  read -r pid start _ 2>/dev/null <"$slot/.pendravine-server"
+  case "$row" in
+    First)
+      [ "$rc" -eq 0 ] || fail "the slot made afresh after a failed start did not start: $(cat "$out")"
+      grep -q 'making it afresh and starting it once more' "$out" || fail "no word of the second start: $(cat "$out")"
+      pendravine_same_process "$pid" "$start" && [ "$(pendravine_wineserver_pid "$slot")" = "$pid" ] ||
+        fail "the slot is ready without its server written down ('$pid $start')"
+      [ -s "$slot/.pendravine-desktop" ] || fail "the slot is ready without its desktop"
+      ;;
+    Always)
+      [ "$rc" -ne 0 ] || fail "a slot whose keeper failed twice started"
+      grep -qF "$log" "$out" || fail "the failure does not name the slot's log: $(cat "$out")"
+      [ -z "$pid" ] || fail "a slot that did not start has its server written down, as if ready"
+      "$root/tools/pool-run.sh" cmd.exe /c exit </dev/null >"$out" 2>&1 || fail "the next program in the slot failed: $(cat "$out")"
+      read -r pid start _ 2>/dev/null <"$slot/.pendravine-server"
+      pendravine_same_process "$pid" "$start" && [ -s "$slot/.pendravine-desktop" ] ||
+        fail "the launcher did not start the slot anew: $(cat "$out")"
+      ;;
+  esac
 }
 
 case "${1:-}" in
@@ -238,6 +272,7 @@ case "${1:-}" in
   FreshSlotWindowed) fresh_slot_windowed "${2:-}" ;;
   SlotEnvironment) slot_environment ;;
   CrashContained) crash_contained "${2:-Waits}" ;;
+  KeeperFails) keeper_fails "${2:-}" ;;
   *) echo "unknown case: ${1:-}" >&2; exit 2 ;;
 esac
 [ "$failures" -eq 0 ] || exit 1

@@ -14,12 +14,7 @@ pendravine_case_name=$(IFS=-; echo "${*:-}")
 export PENDRAVINE_RUN_PREFIX=wineprefix-tools-$pendravine_case_name
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$root/tools/tests/lib.sh"
 
 expect_eq() {  # what, expected, actual
   [ "$2" = "$3" ] || fail "$1: expected '$2', got '$3'"
@@ -40,32 +35,6 @@ prefix_processes() {
 load_env() {
   source "$root/tools/env.sh"
   set +e
-}
-
-# Processes left of a session (a script started with setsid), found by the
-# session's id in /proc, not by name: "pid command".
-session_processes() {
-  local stat fields pid
-  for stat in /proc/[0-9]*/stat; do
-    fields=$(cat "$stat" 2>/dev/null) || continue
-    pid=${fields%% *}
-    fields=(${fields##*) })  # state ppid pgrp session ...
-    # One killed a moment ago is there until it is reaped, but gone.
-    [ "${fields[3]}" = "$1" ] && [ "${fields[0]}" != Z ] || continue
-    echo "$pid $( (tr "\\0" " " <"/proc/$pid/cmdline") 2>/dev/null | cut -c1-80)"
-  done
-}
-
-# ends_within SECONDS PID: true when the process ends in time; else it and
-# its session are killed.
-ends_within() {
-  local i
-  for i in $(seq $(($1 * 10))); do
-    kill -0 "$2" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  kill -9 $(session_processes "$2" | cut -d' ' -f1) 2>/dev/null
-  return 1
 }
 
 # The case's run prefix made afresh from the pool's template, as a slot is
@@ -212,6 +181,30 @@ slot_processes_by_whole_prefix() {
   sleep 0.2
   kill -0 "$one" 2>/dev/null && fail "ending slot 1 left its program"
   kill "$one" "$ten" "$template" 2>/dev/null
+  wait 2>/dev/null
+}
+
+# A prefix's server is the one in the server folder the prefix names: the
+# server of a removed prefix whose inode number a new one took has a folder
+# of the same name under another parent, and is not the new prefix's.
+# Sleeping stand-ins named like a server, one in each folder.
+server_by_its_folder() {
+  load_env
+  local prefix="$scratch/prefix" name mine other
+  mkdir -p "$prefix"
+  echo "wine-mine" >"$prefix/wineserver"
+  name=$(printf 'server-%x-%x' "$(stat -c %d "$prefix")" "$(stat -c %i "$prefix")")
+  mkdir -p "$scratch/wine-mine/$name" "$scratch/wine-other/$name"
+  cp "$(command -v sleep)" "$scratch/wineserver-stand-in"
+  (cd "$scratch/wine-mine/$name" && exec "$scratch/wineserver-stand-in" 600) &
+  mine=$!
+  (cd "$scratch/wine-other/$name" && exec "$scratch/wineserver-stand-in" 600) &
+  other=$!
+  sleep 0.2
+  expect_eq "the prefix's server" "$mine" "$(pendravine_wineserver_pid "$prefix" | tr '\n' ' ' | sed 's/ $//')"
+  pendravine_stop_slot "$prefix"
+  kill -0 "$other" 2>/dev/null || fail "ending the prefix ended the server of another folder"
+  kill "$mine" "$other" 2>/dev/null
   wait 2>/dev/null
 }
 
@@ -467,6 +460,49 @@ interrupted_set_up() {
   [ -z "$left" ] || fail "the interrupted script left: $left"
 }
 
+# The set-up's prefix keeper ends at once, before the desktop, at its first
+# start: the set-up starts it once more and goes on, the prefix's log
+# telling of the first; at both, the set-up fails saying so.
+#   set_up_keeper_fails First|Always
+set_up_keeper_fails() {
+  local row=$1 prefix="$build/$PENDRAVINE_RUN_PREFIX" fails script rc left
+  case "$row" in
+    First) fails=1 ;;
+    Always) fails=2 ;;
+    *) echo "unknown row: $row" >&2; exit 2 ;;
+  esac
+  fresh_run_prefix
+  failing_keeper_wine "$scratch/wrap" "$fails"
+  {
+    echo "source '$root/tools/env.sh'"
+    echo 'trap pendravine_cleanup EXIT'
+    echo "pendravine_prefix_name=$PENDRAVINE_RUN_PREFIX"
+    echo 'pendravine_prepare_wine'
+    echo 'echo "desktop: $(cat "$PENDRAVINE_KEEPALIVE_DIR/desktop")"'
+  } >"$scratch/script"
+  PATH="$scratch/wrap:$PATH" setsid bash "$scratch/script" >"$scratch/script.log" 2>&1 &
+  script=$!
+  ends_within 120 "$script" || { fail "the set-up still ran 120 s later: $(cat "$scratch/script.log")"; return; }
+  wait "$script"
+  rc=$?
+  grep -q "ended before the prefix's desktop came up" "$prefix.log" || fail "the prefix's log does not tell the keeper's end: $(cat "$prefix.log")"
+  if [ "$row" = First ]; then
+    [ "$rc" -eq 0 ] || fail "the set-up failed ($rc): $(cat "$scratch/script.log")"
+    grep -q 'keeper of .* once more' "$scratch/script.log" || fail "no word of the second start: $(cat "$scratch/script.log")"
+    grep -q '^desktop: ready' "$scratch/script.log" || fail "the desktop did not come up: $(cat "$scratch/script.log")"
+  else
+    [ "$rc" -ne 0 ] || fail "the set-up went on without a desktop: $(cat "$scratch/script.log")"
+    grep -qF "did not bring its desktop up twice (see $prefix.log)" "$scratch/script.log" ||
+      fail "the failure does not name the prefix's log: $(cat "$scratch/script.log")"
+  fi
+  for _ in $(seq 50); do
+    left=$(session_processes "$script"; prefix_processes "$prefix")
+    [ -n "$left" ] || break
+    sleep 0.1
+  done
+  [ -z "$left" ] || { fail "the set-up left: $left"; kill -9 $(cut -d' ' -f1 <<<"$left") 2>/dev/null; }
+}
+
 # A script killed outright (kill -9) leaves its persistent server: the next
 # script of the prefix ends it, starts its own and stops that at its end.
 killed_script() {
@@ -584,23 +620,16 @@ pipewire_clients_wait() {
   [ -z "$left" ] || fail "the set-up left: $left"
 }
 
-# tools/test.sh killed outright (kill -9 of its shell, as the out-of-memory
-# killer or a cancelled job does it) during its set-up, while it starts the
-# pool, or while its tests run; then tools/test.sh again. The second run
-# neither waits for the first one's locks nor finds its programs in its
-# slots; it passes and ends what the first left (its display, sound server,
-# Wine servers, test runner and launchers), so that nothing of either run
-# stays: no process of their sessions, none in their prefixes, none naming
-# their build folder. Both runs have a build folder of their own (the
-# suite's programs, prefixes copied from the pool's template), a display and
-# sound server of their own, a pool of two slots, no build and a ctest of
-# the test's own that runs a program in each slot through the launcher and,
-# in the first run, keeps it running.
-killed_test_run() {
-  local stage=$1 b="$scratch/build" template
+# A build folder for tools/test.sh runs of a test's own ($scratch/build):
+# the suite's programs, prefixes copied from the pool's template, no build
+# (a cmake of the test's own) and a ctest of the test's own (its lines on
+# standard input), which runs in $scratch/wrap. Sets run_env, the command
+# that runs test.sh there, with a display and sound server of its own and a
+# pool of two slots.
+fake_test_build() {
+  local b="$scratch/build" template
   template=$(load_env; pendravine_template_dir)
-  local first second rc log1="$scratch/first.log" log2="$scratch/second.log" i left
-  [ -f "$template/.pendravine-template" ] || { fail "no template prefix in $template (run inside tools/test.sh)"; return; }
+  [ -f "$template/.pendravine-template" ] || { fail "no template prefix in $template (run inside tools/test.sh)"; return 1; }
   mkdir -p "$b/wineprefix-pool" "$scratch/wrap"
   ln -s "$build/bin" "$b/bin"
   [ ! -d "$build/sound-server" ] || ln -s "$build/sound-server" "$b/sound-server"
@@ -611,23 +640,53 @@ killed_test_run() {
     # The runs have a private Xvfb.
     pendravine_copy_prefix "$template" "$b/wineprefix-pool/template-xvfb"
     cp "$template/.pendravine-template" "$b/wineprefix-pool/template-xvfb/"
-  ) || { fail "could not copy the template"; return; }
+  ) || { fail "could not copy the template"; return 1; }
   printf '#!/bin/sh\nexit 0\n' >"$scratch/wrap/cmake"
-  {
-    echo '#!/bin/bash'
-    echo "for id in 0 1; do"
-    echo "  export CTEST_RESOURCE_GROUP_COUNT=1 CTEST_RESOURCE_GROUP_0_PREFIX=id:\$id,slots:1"
-    echo "  if [ \"\$KILLED_RUN_HOLD\" = 1 ]; then"
-    echo "    '$root/tools/pool-run.sh' '$build/bin/PrefixKeeper.exe' < <(exec sleep 600) >/dev/null 2>&1 &"
-    echo "  else"
-    echo "    '$root/tools/pool-run.sh' cmd.exe /c exit </dev/null || exit 1"
-    echo "  fi"
-    echo "done"
-    echo "[ \"\$KILLED_RUN_HOLD\" != 1 ] || { sleep 2; touch '$scratch/tests-running'; wait; }"
-  } >"$scratch/wrap/ctest"
+  { echo '#!/bin/bash'; cat; } >"$scratch/wrap/ctest"
   chmod +x "$scratch/wrap/cmake" "$scratch/wrap/ctest"
-  local run_env=(env -u DISPLAY -u PENDRAVINE_DISPLAY_IS_XVFB -u PENDRAVINE_POOL -u PENDRAVINE_POOL_OWNER -u WINEPREFIX
+  run_env=(env -u DISPLAY -u PENDRAVINE_DISPLAY_IS_XVFB -u PENDRAVINE_POOL -u PENDRAVINE_POOL_OWNER -u WINEPREFIX
     PATH="$scratch/wrap:$PATH" PENDRAVINE_BUILD="$b" PENDRAVINE_POOL_SIZE=2 PENDRAVINE_POOL_WAIT=60)
+}
+
+# run_test_sh LOG SECONDS [VAR=VALUE...]: tools/test.sh in the test's build
+# folder (run_env), in a session of its own, awaited at most SECONDS; sets
+# run (its pid) and rc (its exit status, empty when it still ran then and
+# was killed).
+run_test_sh() {
+  local log=$1 seconds=$2
+  shift 2
+  "${run_env[@]}" "$@" setsid "$root/tools/test.sh" >"$log" 2>&1 &
+  run=$!
+  rc=
+  ends_within "$seconds" "$run" || return 0
+  wait "$run"
+  rc=$?
+}
+
+# tools/test.sh killed outright (kill -9 of its shell, as the out-of-memory
+# killer or a cancelled job does it) during its set-up, while it starts the
+# pool, or while its tests run; then tools/test.sh again. The second run
+# neither waits for the first one's locks nor finds its programs in its
+# slots; it passes and ends what the first left (its display, sound server,
+# Wine servers, test runner and launchers), so that nothing of either run
+# stays: no process of their sessions, none in their prefixes, none naming
+# their build folder. Both runs are in a build folder of the test's own
+# (fake_test_build), whose ctest runs a program in each slot through the
+# launcher and, in the first run, keeps it running.
+killed_test_run() {
+  local stage=$1 b="$scratch/build" run_env
+  local first second rc log1="$scratch/first.log" log2="$scratch/second.log" i left
+  fake_test_build <<EOF2 || return
+for id in 0 1; do
+  export CTEST_RESOURCE_GROUP_COUNT=1 CTEST_RESOURCE_GROUP_0_PREFIX=id:\$id,slots:1
+  if [ "\$KILLED_RUN_HOLD" = 1 ]; then
+    '$root/tools/pool-run.sh' '$build/bin/PrefixKeeper.exe' < <(exec sleep 600) >/dev/null 2>&1 &
+  else
+    '$root/tools/pool-run.sh' cmd.exe /c exit </dev/null || exit 1
+  fi
+done
+[ "\$KILLED_RUN_HOLD" != 1 ] || { sleep 2; touch '$scratch/tests-running'; wait; }
+EOF2
   "${run_env[@]}" KILLED_RUN_HOLD=1 setsid "$root/tools/test.sh" >"$log1" 2>&1 &
   first=$!
   # The stage, by what the run has recorded or what its tests do.
@@ -651,15 +710,14 @@ killed_test_run() {
     for i in $(seq 50); do flock -n "$b/wineprefix-pool/.lock" true && break; sleep 0.1; done
     flock -n "$b/wineprefix-pool/.lock" true || fail "the killed run's lock of the pool stayed"
   fi
-  "${run_env[@]}" setsid "$root/tools/test.sh" >"$log2" 2>&1 &
-  second=$!
-  if ! ends_within 150 "$second"; then
-    fail "the second run still ran 150 s after the first was killed: $(cat "$log2")"
-  else
-    wait "$second"
-    rc=$?
-    [ "$rc" -eq 0 ] || fail "the second run failed ($rc): $(cat "$log2")"
-  fi
+  local run
+  run_test_sh "$log2" 150
+  second=$run
+  case "$rc" in
+    '') fail "the second run still ran 150 s after the first was killed: $(cat "$log2")" ;;
+    0) ;;
+    *) fail "the second run failed ($rc): $(cat "$log2")" ;;
+  esac
   # What is left: give a killed program a moment to be gone.
   for i in $(seq 50); do
     left=$(session_processes "$first"; session_processes "$second"; build_processes "$b")
@@ -686,6 +744,75 @@ the second run's output: $(cat "$log2")"
   done
 }
 
+# A killed run's record and a slot's display file name processes whose pids
+# others have taken since (another start time, as after a run killed
+# outright or a reboot): a sleeping program and an Xvfb. The next
+# tools/test.sh ends what is still the process written down, and leaves
+# those.
+taken_pids_survive() {
+  local b="$scratch/build" run_env log="$scratch/run.log" run rc ended taken xvfb start
+  fake_test_build <<<'exit 0' || return
+  # The record's writer is gone: this shell with a start time it never had.
+  local record="$b/.pendravine-runs/$$-1"
+  mkdir -p "$b/.pendravine-runs" "$b/wineprefix-pool/0"
+  sleep 600 &
+  ended=$!
+  sleep 600 &
+  taken=$!
+  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$scratch/display" </dev/null >/dev/null 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+  [ -s "$scratch/display" ] || { fail "Xvfb did not start"; kill "$ended" "$taken" "$xvfb"; return; }
+  start_time_of() { load_env; pendravine_start_time "$1"; }
+  {
+    echo "$ended $(start_time_of "$ended") sleep"
+    echo "$taken $(($(start_time_of "$taken") - 1)) sleep"
+    echo "$xvfb $(($(start_time_of "$xvfb") - 1)) Xvfb of a slot"
+    echo "pool $b/wineprefix-pool"
+  } >"$record"
+  echo "$xvfb $(($(start_time_of "$xvfb") - 1))" >"$b/wineprefix-pool/0/.pendravine-xvfb"
+  run_test_sh "$log" 150
+  case "$rc" in
+    '') fail "tools/test.sh still ran 150 s later: $(cat "$log")" ;;
+    0) ;;
+    *) fail "tools/test.sh failed ($rc): $(cat "$log")" ;;
+  esac
+  for _ in $(seq 50); do ! kill -0 "$ended" 2>/dev/null && break; sleep 0.1; done
+  ! kill -0 "$ended" 2>/dev/null || fail "the program the record names with its start time still runs"
+  kill -0 "$taken" 2>/dev/null || fail "a program that took a recorded pid was ended: $(cat "$log")"
+  kill -0 "$xvfb" 2>/dev/null || fail "an Xvfb that took a recorded pid (in the record and a slot's file) was ended"
+  [ ! -e "$record" ] || fail "the killed run's record stayed"
+  kill "$ended" "$taken" "$xvfb" 2>/dev/null
+  wait "$ended" "$taken" "$xvfb" 2>/dev/null
+}
+
+# A second tools/test.sh of the clone waits for the pool another one holds
+# only as long as PENDRAVINE_POOL_WAIT says, then gives up saying so, and
+# leaves nothing running.
+pool_wait() {
+  local b="$scratch/build" run_env log="$scratch/run.log" run rc holder left
+  fake_test_build <<<'exit 0' || return
+  # A process of the test's own holds the pool, as another run's lock does.
+  (exec {lock}>>"$b/wineprefix-pool/.lock"; flock -x "$lock" && touch "$scratch/held" && exec sleep 600) &
+  holder=$!
+  for _ in $(seq 50); do [ -e "$scratch/held" ] && break; sleep 0.1; done
+  [ -e "$scratch/held" ] || { fail "could not lock the pool"; kill "$holder"; return; }
+  run_test_sh "$log" 60 PENDRAVINE_POOL_WAIT=2
+  case "$rc" in
+    '') fail "tools/test.sh still waited for the pool 60 s later: $(cat "$log")" ;;
+    0) fail "tools/test.sh passed without the pool: $(cat "$log")" ;;
+    *) grep -q 'still held.* after 2 s; giving up' "$log" || fail "no word of the deadline: $(cat "$log")" ;;
+  esac
+  kill "$holder"
+  wait "$holder" 2>/dev/null
+  for _ in $(seq 50); do
+    left=$(session_processes "$run"; build_processes "$b")
+    [ -n "$left" ] || break
+    sleep 0.1
+  done
+  [ -z "$left" ] || { fail "the run that gave up left: $left"; kill -9 $(cut -d' ' -f1 <<<"$left") 2>/dev/null; }
+}
+
 # Processes whose command line or environment names a folder: "pid command".
 build_processes() {
   local file pid
@@ -704,13 +831,17 @@ case "${1:-}" in
   NoSoundFilesInHome) no_sound_files_in_home ;;
   SharedPrefix) shared_prefix ;;
   SlotProcessesByWholePrefix) slot_processes_by_whole_prefix ;;
+  ServerByItsFolder) server_by_its_folder ;;
   CpuBenchmarkDecoy) cpu_benchmark_decoy ;;
   InterruptedRun) interrupted_run "${2:-}" "${3:-}" ;;
   InterruptedRunSetUp) interrupted_run_set_up "${2:-}" ;;
   BenchEnvironment) bench_environment ;;
   InterruptedSetUp) interrupted_set_up ;;
   KilledScript) killed_script ;;
+  SetUpKeeperFails) set_up_keeper_fails "${2:-}" ;;
   KilledTestRun) killed_test_run "${2:-}" ;;
+  TakenPidsSurvive) taken_pids_survive ;;
+  PoolWait) pool_wait ;;
   SoundServerDeadline) sound_server_deadline ;;
   PipeWireClientsWait) pipewire_clients_wait ;;
   *) echo "unknown case: ${1:-}" >&2; exit 2 ;;
