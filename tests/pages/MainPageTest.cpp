@@ -209,7 +209,7 @@ TEST_F(MainPageTest, ProcessorTextsFollowCoreTemp) {
     EXPECT_FALSE(hasColourIn(without, {4, 26, 200, 62}, teal));
 
     SystemStats& s = info->stats;
-    s.coreTempRunning = true;
+    s.sensorSourceAnswered = true;
     s.cpuName = L"Test CPU";
     s.cpuSpeed = L"3600.00MHz (100.00 x 36.00)";
     s.cpuVid = 1.25f;
@@ -227,7 +227,7 @@ TEST_F(MainPageTest, ProcessorTextsFollowCoreTemp) {
     EXPECT_FALSE(none(changedAbove(celsius, fahrenheit)));
 
     // Core Temp gone: only the reminder, though the record keeps the readings.
-    s.coreTempRunning = false;
+    s.sensorSourceAnswered = false;
     Pixels gone = frame();
     EXPECT_TRUE(none(changedAbove(without, gone)));
 }
@@ -605,7 +605,7 @@ TEST_F(MainPageTest, BarsTakeTheWarningColoursPastTheirThresholdsAndOnlyThen) {
 
 TEST_F(MainPageTest, WithTheDefaultsBelowEveryThresholdThePictureIsTheOneWithoutWarnings) {
     SystemStats& s = info->stats;
-    s.coreTempRunning = true;
+    s.sensorSourceAnswered = true;
     s.cpuName = L"Test CPU";
     s.cpuTemp = 84;
     s.cpuLoad = 89;
