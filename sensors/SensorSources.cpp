@@ -70,7 +70,7 @@ const std::vector<SourceEntry>& sourceTable() {
         {SensorSource::HWiNFO, L"HWiNFO", L"Start HWiNFO!", openHwInfo},
         {SensorSource::LibreWebServer, L"LibreHardwareMonitor (web server)", L"Start LibreHardwareMonitor!",
          openWebServer},
-        {SensorSource::HardwareMonitor, L"LibreHardwareMonitor/OpenHardwareMonitor (WMI)",
+        {SensorSource::HardwareMonitor, L"Libre- or OpenHardwareMonitor (WMI)",
          L"Start LibreHardwareMonitor!", openWmiMonitor},
     };
     return table;

@@ -50,13 +50,13 @@ std::wstring basicHeader(const WebServerSettings& server) {
     return header;
 }
 
-HttpStatus failure(DWORD error) {
-    switch (error) {
-    case ERROR_WINHTTP_CANNOT_CONNECT:
-    case ERROR_WINHTTP_CONNECTION_ERROR: return HttpStatus::NoServer;
-    case ERROR_WINHTTP_TIMEOUT: return HttpStatus::TimedOut;
-    default: return HttpStatus::Failed;
-    }
+// An error at (or within a tick of) the deadline is the deadline's, whatever
+// code it comes with (Wine gives another than Windows).
+HttpStatus failure(DWORD error, ULONGLONG deadline) {
+    if (error == ERROR_WINHTTP_CANNOT_CONNECT) return HttpStatus::NoServer;
+    if (error == ERROR_WINHTTP_TIMEOUT || GetTickCount64() + 20 >= deadline) return HttpStatus::TimedOut;
+    if (error == ERROR_WINHTTP_CONNECTION_ERROR) return HttpStatus::NoServer;
+    return HttpStatus::Failed;
 }
 
 }  // namespace
@@ -78,13 +78,17 @@ HttpStatus WinHttpGet::get(const WebServerSettings& server, const wchar_t* path,
 
     InternetHandle connection(
         WinHttpConnect(impl->session.get(), L"127.0.0.1", static_cast<INTERNET_PORT>(server.port), 0));
-    if (!connection) return failure(GetLastError());
+    if (!connection) return failure(GetLastError(), deadline);
     InternetHandle request(WinHttpOpenRequest(connection.get(), L"GET", path, nullptr, WINHTTP_NO_REFERER,
                                               WINHTTP_DEFAULT_ACCEPT_TYPES, 0));
-    if (!request) return failure(GetLastError());
+    if (!request) return failure(GetLastError(), deadline);
     // No cookies, no redirects off the machine, no stored credentials of the user's.
     DWORD options = WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_AUTHENTICATION;
     WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &options, sizeof options);
+    // The wait for the answer's head is an option of its own, 90 s unless set.
+    DWORD wait = static_cast<DWORD>(timeoutMs);
+    WinHttpSetTimeouts(request.get(), timeoutMs, timeoutMs, timeoutMs, timeoutMs);
+    WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
 
     std::wstring authorization = server.user.empty() ? std::wstring() : basicHeader(server);
     BOOL sent = WinHttpSendRequest(request.get(), authorization.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS
@@ -93,8 +97,8 @@ HttpStatus WinHttpGet::get(const WebServerSettings& server, const wchar_t* path,
                                    0, 0);
     DWORD sendError = GetLastError();
     wipe(authorization);
-    if (!sent) return failure(sendError);
-    if (!WinHttpReceiveResponse(request.get(), nullptr)) return failure(GetLastError());
+    if (!sent) return failure(sendError, deadline);
+    if (!WinHttpReceiveResponse(request.get(), nullptr)) return failure(GetLastError(), deadline);
 
     DWORD code = 0, size = sizeof code;
     if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
@@ -112,7 +116,7 @@ HttpStatus WinHttpGet::get(const WebServerSettings& server, const wchar_t* path,
         DWORD got = 0;
         if (!WinHttpReadData(request.get(), chunk, sizeof chunk, &got)) {
             body.clear();
-            return failure(GetLastError());
+            return failure(GetLastError(), deadline);
         }
         if (got == 0) return HttpStatus::Ok;
         if (body.size() + got > maxWebServerBody) {

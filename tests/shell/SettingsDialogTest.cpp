@@ -398,7 +398,7 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredPreferences) {
         EXPECT_EQ(d.entries(D::sensorSourceId),
                   (std::vector<std::wstring>{L"Automatic", L"Core Temp", L"HWiNFO",
                                              L"LibreHardwareMonitor (web server)",
-                                             L"LibreHardwareMonitor/OpenHardwareMonitor (WMI)"}));
+                                             L"Libre- or OpenHardwareMonitor (WMI)"}));
         const WebServerSettings server = c.stored ? c.stored->webServer : WebServerSettings{};
         EXPECT_EQ(d.text(D::webServerPortId), std::to_wstring(server.port));
         EXPECT_EQ(d.text(D::webServerUserId), server.user);
