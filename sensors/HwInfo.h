@@ -6,6 +6,7 @@
 
 #include "CoreTemp.h"
 #include "ProgramRunning.h"
+#include "SourceHints.h"
 #include "SensorSet.h"
 
 #include <cstddef>
@@ -86,7 +87,7 @@ public:
     // HWiNFO that stopped sharing (its free edition stops after 12 hours):
     // the mapping says so, or its poll time stands still, or it is gone
     // while HWiNFO runs.
-    std::wstring hint() const override { return stoppedSharing ? L"Turn on HWiNFO shared memory" : L""; }
+    std::wstring hint() const override { return stoppedSharing ? sourceHints::turnOnSharing : L""; }
 
     // A poll time unchanged this long is a mapping left behind.
     static constexpr ULONGLONG frozenAfterMs = 60000;

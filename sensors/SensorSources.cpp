@@ -6,13 +6,12 @@
 #include "MonitorWorker.h"
 #include "ProcessorReading.h"
 #include "SensorTable.h"
+#include "SourceHints.h"
 #include "WebServer.h"
 
 #include <cmath>
 
 namespace {
-
-constexpr const wchar_t* runAsAdministrator = L"Run LHM as administrator!";
 
 std::unique_ptr<ProcessorSource> openCoreTemp() { return std::make_unique<CoreTempSource>(); }
 
@@ -26,14 +25,14 @@ std::unique_ptr<ProcessorSource> openWebServer() {
     auto worker = std::make_unique<WorkerProgram>(
         L"LibreHardwareMonitor", [] { return std::unique_ptr<SensorProgram>(std::make_unique<LibreWebServer>()); },
         false);
-    return std::make_unique<ProgramSource>(SensorSource::LibreWebServer, std::move(worker), runAsAdministrator);
+    return std::make_unique<ProgramSource>(SensorSource::LibreWebServer, std::move(worker), sourceHints::runAsAdministrator);
 }
 
 std::unique_ptr<ProcessorSource> openWmiMonitor() {
     auto worker = std::make_unique<WorkerProgram>(
         L"LibreHardwareMonitor", [] { return std::unique_ptr<SensorProgram>(std::make_unique<HardwareMonitor>()); },
         true);
-    return std::make_unique<ProgramSource>(SensorSource::HardwareMonitor, std::move(worker), runAsAdministrator);
+    return std::make_unique<ProgramSource>(SensorSource::HardwareMonitor, std::move(worker), sourceHints::runAsAdministrator);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "WebServer.h"
 
 #include "ScopedWin.h"
+#include "SourceHints.h"
 
 #include <windows.h>
 
@@ -142,11 +143,11 @@ bool LibreWebServer::read(SensorSet& readings) {
         return false;
     }
     if (status == HttpStatus::Unauthorized) {
-        lastHint = L"Web server password wrong";
+        lastHint = sourceHints::wrongPassword;
     } else if (status == HttpStatus::NoServer) {
         // The program without its server: the one thing to do is in its Options menu.
         static const wchar_t* const names[] = {L"LibreHardwareMonitor.exe"};
-        if (running && running(names, 1)) lastHint = L"Start LHM's web server!";
+        if (running && running(names, 1)) lastHint = sourceHints::startWebServer;
     }
     return false;
 }

@@ -1,5 +1,7 @@
 // The statistics page of the real application, drawn frame by frame from a
 // record the tests set, over the test's own audio system.
+#include "SensorSources.h"
+#include "SourceHints.h"
 #include "Canvas.h"
 #include "Graph.h"
 #include "MainPage.h"
@@ -247,6 +249,22 @@ TEST_F(MainPageTest, WithASourceChosenTheReminderNamesIt) {
     EXPECT_FALSE(none(changedAbove(automatic, named)));
     EXPECT_TRUE(inside(changedAbove(automatic, named), {4, 6, 200, 24})) << "only the reminder's line";
     EXPECT_TRUE(none(changedAbove(automatic, choose(SensorSource::Automatic))));
+}
+
+TEST_F(MainPageTest, EveryHintFitsTheProcessorPanel) {
+    SystemStats& s = info->stats;
+    std::vector<std::wstring> hints(std::begin(sourceHints::every), std::end(sourceHints::every));
+    for (const SourceEntry& entry : sourceTable()) hints.push_back(entry.startHint);
+    for (const std::wstring& hint : hints) {
+        s.sensorHint = hint;
+        info->updated = true;
+        Pixels shown = frame();
+        std::string name(hint.begin(), hint.end());
+        EXPECT_TRUE(hasColourIn(shown, {4, 6, 60, 24}, teal)) << name;
+        // Left of the memory bar, on the first line.
+        EXPECT_FALSE(hasColourIn(shown, {207, 0, 319, 24}, teal)) << name << ": too long";
+        EXPECT_FALSE(hasColourIn(shown, {4, 26, 206, 62}, teal)) << name << ": on the next line";
+    }
 }
 
 TEST_F(MainPageTest, GraphicsPanelShowsTheCardOrWhyNot) {
