@@ -23,14 +23,15 @@ public:
         std::string password;
     };
 
-    WebServerStandIn() {
+    // port 0: one the system picks.
+    explicit WebServerStandIn(uint16_t wanted = 0) {
         WSADATA data;
         started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
         listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
+        address.sin_port = htons(wanted);
         if (listener == INVALID_SOCKET || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             listen(listener, 8) != 0)
             return;

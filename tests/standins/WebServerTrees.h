@@ -120,8 +120,8 @@ inline std::vector<Hardware> amdDesktop(double cpuTemperature = 61.4, double use
 
 // A tree of a real machine's size (about 350 sensors: many cores, a board
 // with its chip, drives), for the benchmark.
-inline std::vector<Hardware> realSize() {
-    std::vector<Hardware> machine = amdDesktop();
+inline std::vector<Hardware> realSize(double cpuTemperature = 61.4) {
+    std::vector<Hardware> machine = amdDesktop(cpuTemperature);
     Hardware& cpu = machine[1];
     for (int core = 3; core <= 32; ++core) {
         std::string name = "Core #" + std::to_string(core);
