@@ -31,4 +31,24 @@ std::wstring toWide(const std::string& text) {
     return wide;
 }
 
+std::wstring fromUtf8(const std::string& text) {
+    if (text.empty()) return {};
+    int length = static_cast<int>(text.size());
+    int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+    if (needed <= 0) return {};
+    std::wstring wide(static_cast<size_t>(needed), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, wide.data(), needed);
+    return wide;
+}
+
+std::string toUtf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int length = static_cast<int>(text.size());
+    int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
+    if (needed <= 0) return {};
+    std::string narrow(static_cast<size_t>(needed), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, narrow.data(), needed, nullptr, nullptr);
+    return narrow;
+}
+
 }  // namespace Tiravo

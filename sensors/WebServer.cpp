@@ -2,6 +2,7 @@
 
 #include "ScopedWin.h"
 #include "SourceHints.h"
+#include "TextUtil.h"
 
 #include <windows.h>
 
@@ -13,16 +14,6 @@ namespace {
 void closeInternet(HINTERNET handle) { WinHttpCloseHandle(handle); }
 using InternetHandle = Tiravo::UniqueResource<Tiravo::NullIsEmpty<HINTERNET, closeInternet>>;
 
-std::string utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int length = static_cast<int>(text.size());
-    int needed = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return {};
-    std::string out(static_cast<size_t>(needed), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), needed, nullptr, nullptr);
-    return out;
-}
-
 // Text that held a password, wiped before it is freed.
 template <typename Text>
 void wipe(Text& text) {
@@ -33,7 +24,7 @@ void wipe(Text& text) {
 // "Authorization: Basic base64(user:password)", sent with the first request
 // rather than after a 401: one round trip a second, not two.
 std::wstring basicHeader(const WebServerSettings& server) {
-    std::string pair = utf8(server.user) + ":" + utf8(server.password);
+    std::string pair = Tiravo::toUtf8(server.user) + ":" + Tiravo::toUtf8(server.password);
     DWORD chars = 0;
     const auto* bytes = reinterpret_cast<const BYTE*>(pair.data());
     std::wstring header;

@@ -2,6 +2,7 @@
 #include "WebServer.h"
 
 #include "HardwareMonitor.h"
+#include "TextUtil.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,15 +20,7 @@ using json = nlohmann::json;
 constexpr int maxDepth = 12;
 constexpr size_t maxReadings = 50000;
 
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    int length = static_cast<int>(text.size());
-    int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    if (needed <= 0) return {};
-    std::wstring out(static_cast<size_t>(needed), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), needed);
-    return out;
-}
+std::wstring wide(const std::string& text) { return Tiravo::fromUtf8(text); }
 
 const std::string* textField(const json& node, const char* name) {
     auto found = node.find(name);

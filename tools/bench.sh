@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
 #   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures]
-#                  [--coretemp | --hwinfo | --hwinfo-nocard | --webserver]
+#                  [--coretemp | --hwinfo | --hwinfo-nocard | --webserver | --webserver-nocard]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
 # page:  the frames of a scripted minute (collection cycles every 300 ms, a
@@ -23,7 +23,7 @@
 #        graphics panel is drawn too; --hwinfo-nocard without it, as Core
 #        Temp's run has no card; --webserver: LibreHardwareMonitor's web
 #        server played by the tests' own on port 8085, read by the applet's
-#        worker once a second);
+#        worker once a second; --webserver-nocard without its card);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
 # cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
@@ -56,6 +56,7 @@ for arg in "$@"; do
     --hwinfo) source=hwinfo ;;
     --hwinfo-nocard) source=hwinfo-nocard ;;
     --webserver) source=webserver ;;
+    --webserver-nocard) source=webserver-nocard ;;
     frame|page|cpu|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
@@ -100,6 +101,7 @@ mode_name() {
     hwinfo) with=", HWiNFO figures with a card" ;;
     hwinfo-nocard) with=", HWiNFO figures without a card" ;;
     webserver) with=", LibreHardwareMonitor's web server figures with a card" ;;
+    webserver-nocard) with=", LibreHardwareMonitor's web server figures without a card" ;;
   esac
   case "$preview" in
     "") if [ -n "$figures" ]; then echo "LCD mode, More figures page$with"; else echo "LCD mode$with"; fi ;;

@@ -21,12 +21,6 @@ namespace {
 
 constexpr uint32_t teal = 0x00C8C8, green = 0x32C864, yellow = 0xC8C850, amber = 0xFF961C;
 
-// Menu, Right to the options page, Down twice to "Exit Applet", OK.
-std::wstring exitFromFrame(int frame) {
-    auto at = [frame](int offset) { return std::to_wstring(frame + offset); };
-    return L"menu@" + at(0) + L", right@" + at(12) + L", down@" + at(24) + L", down@" + at(26) + L", ok@" + at(28);
-}
-
 class WebServerSource : public testing::Test {
 protected:
     WebServerSource() { RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath); }
