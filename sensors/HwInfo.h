@@ -78,9 +78,10 @@ class HwInfoProgram : public SensorProgram {
 public:
     // The mutex is waited for at most mutexWaitMs: a publisher stuck holding
     // it gets the last readings again. sectionSize is a parameter for tests.
+    // frozenAfterMs: a poll time unchanged this long is a mapping left behind.
     explicit HwInfoProgram(DWORD mutexWaitMs = 5, SectionSizeFn sectionSize = systemSectionSize,
-                           ProgramRunningFn running = programRunning)
-        : mutexWaitMs(mutexWaitMs), sectionSize(sectionSize), running(running) {}
+                           ProgramRunningFn running = programRunning, ULONGLONG frozenAfterMs = 60000)
+        : mutexWaitMs(mutexWaitMs), sectionSize(sectionSize), running(running), frozenAfterMs(frozenAfterMs) {}
 
     bool read(SensorSet& readings) override;
     std::wstring name() const override { return L"HWiNFO"; }
@@ -89,8 +90,6 @@ public:
     // while HWiNFO runs.
     std::wstring hint() const override { return stoppedSharing ? sourceHints::turnOnSharing : L""; }
 
-    // A poll time unchanged this long is a mapping left behind.
-    static constexpr ULONGLONG frozenAfterMs = 60000;
     // How often a missing mapping asks whether HWiNFO runs.
     static constexpr ULONGLONG processLookEveryMs = 5000;
 
@@ -109,6 +108,7 @@ private:
     DWORD mutexWaitMs;
     SectionSizeFn sectionSize;
     ProgramRunningFn running;
+    ULONGLONG frozenAfterMs;
     bool stoppedSharing = false;
     uint64_t lastPollTime = 0;
     ULONGLONG pollTimeSinceMs = 0;

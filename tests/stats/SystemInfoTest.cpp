@@ -364,13 +364,13 @@ TEST_F(Collector, HwInfoWithoutCoreTempFillsTheProcessorAndTheCardAndCoreTempCom
     EXPECT_EQ(s.cpuName, L"AMD Ryzen 7 5800X");
     EXPECT_TRUE(s.hasGpu);
 
-    // HWiNFO stops sharing: nothing runs; the hint and no card.
+    // HWiNFO stops sharing: nothing runs; its hint, not the start hint, and no card.
     auto stopped = hwinfostandin::build(hwinfostandin::amdDesktopWithIntelCard());
     hwinfostandin::put32(stopped, hwinfo::signatureAt, hwinfo::stoppedSignature);
     hwinfo.publish(stopped);
     info->onUpdate();
     EXPECT_FALSE(s.sensorSourceAnswered);
-    EXPECT_EQ(s.sensorHint, L"Start CoreTemp!");
+    EXPECT_EQ(s.sensorHint, L"HWiNFO: Shared Memory on!");
     EXPECT_FALSE(s.hasGpu);
 }
 
