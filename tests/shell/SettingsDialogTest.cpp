@@ -149,7 +149,7 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
         {L"ComboBox", 1015, L"", {93, 254, 188, 0}, true},
         {L"Static", -1, L"Web server &port", {14, 273, 74, 8}, true},
         {L"Edit", 1016, L"8085", {93, 271, 36, 14}, true},
-        {L"Static", -1, L"LibreHardwareMonitor's", {136, 273, 145, 8}, true},
+        {L"Static", -1, L"of LibreHardwareMonitor", {136, 273, 145, 8}, true},
         {L"Static", -1, L"Use&r, password", {14, 290, 74, 8}, true},
         {L"Edit", 1017, L"", {93, 288, 91, 14}, true},
         {L"Edit", 1018, L"", {190, 288, 91, 14}, true},
