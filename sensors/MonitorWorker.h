@@ -21,7 +21,7 @@ public:
         int64_t retryAfterMs = 5000;  // the next read after one that failed
         int64_t staleAfterMs = 5000;  // a reading older than this is not handed out
         int64_t idleAfterMs = 3000;   // no read asked for this long: the worker sleeps
-        DWORD joinMs = 1000;          // what the destructor waits for the worker at most
+        DWORD joinMs = 500;           // what the destructor waits at most: two workers end within a second
     };
     using Opener = std::function<std::unique_ptr<SensorProgram>()>;
 
