@@ -10,5 +10,8 @@ bool isNumber(const std::wstring& text, bool allowDot);
 
 // Narrow text in the system's ANSI code page to wide text.
 std::wstring toWide(const std::string& text);
+// UTF-8 to wide text and back; what is not UTF-8 comes as U+FFFD.
+std::wstring fromUtf8(const std::string& text);
+std::string toUtf8(const std::wstring& text);
 
 }  // namespace Tiravo

@@ -254,7 +254,7 @@ MainPage::Scene MainPage::gather(const Tiravo::ButtonState& buttons, bool push, 
 }
 
 void MainPage::gatherProcessorTexts(Scene& s, const SystemStats& stats, const Preferences& prefs) {
-    s.coreTemp = stats.coreTempRunning;
+    s.coreTemp = stats.sensorSourceAnswered;
     if (!s.coreTemp) {
         s.sensorHint = stats.sensorHint;
         cpuTemperatureWarning.reset();

@@ -138,10 +138,10 @@ int32_t hottestCore(const CoreTempProxy& proxy) {
 
 void applyCoreTemp(CoreTempProxy& proxy, ProcessorReading& stats) {
     if (!proxy.GetData()) {
-        stats.coreTempRunning = false;
+        stats.sensorSourceAnswered = false;
         return;
     }
-    stats.coreTempRunning = true;
+    stats.sensorSourceAnswered = true;
     stats.isFahrenheit = proxy.IsFahrenheit();
     stats.cpuName = Tiravo::toWide(proxy.GetCPUName());
     float clockMhz = proxy.GetCPUSpeed();

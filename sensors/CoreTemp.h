@@ -102,5 +102,5 @@ std::wstring cpuSpeedText(float clockMhz, float busMhz, float multiplier);
 int32_t hottestCore(const CoreTempProxy& proxy);
 
 // The collector's Core Temp step: refreshes the processor fields when the
-// data could be read, else only clears coreTempRunning.
+// data could be read, else only clears sensorSourceAnswered.
 void applyCoreTemp(CoreTempProxy& proxy, ProcessorReading& stats);

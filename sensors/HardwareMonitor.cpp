@@ -133,14 +133,11 @@ void HardwareMonitor::dropped(Program& program, int64_t nowMs) {
     }
 }
 
-WmiStatus HardwareMonitor::readFrom(Program& program, SensorSet& readings, int64_t deadlineMs) {
-    std::vector<WmiRow> sensors;
-    WmiStatus status =
-        wmi->select(program.nameSpace, L"Sensor", hardwareMonitorSensorProperties(), sensors, remainingMs(deadlineMs));
-    if (status != WmiStatus::Ok) return status;
-
-    // Names change only with the hardware, so they are asked again only
-    // when a sensor names a parent not seen yet.
+// Names change only with the hardware, so they are asked again only when a
+// sensor names a parent not seen yet, with a deadline of their own: a
+// monitor that takes 50 ms a query has its names, and a names query that
+// fails leaves the readings with the names known, to be asked again next time.
+void HardwareMonitor::askNames(Program& program, const std::vector<WmiRow>& sensors) {
     bool unknownParent = false;
     for (const auto& row : sensors) {
         const std::wstring* parent = textOf(row, hardwareMonitorColumns::SensorParent);
@@ -149,14 +146,19 @@ WmiStatus HardwareMonitor::readFrom(Program& program, SensorSet& readings, int64
             break;
         }
     }
-    if (unknownParent) {
-        int left = remainingMs(deadlineMs);
-        if (left <= 0) return WmiStatus::TimedOut;
-        std::vector<WmiRow> hardware;
-        status = wmi->select(program.nameSpace, L"Hardware", hardwareMonitorHardwareProperties(), hardware, left);
-        if (status != WmiStatus::Ok) return status;
+    if (!unknownParent) return;
+    std::vector<WmiRow> hardware;
+    if (wmi->select(program.nameSpace, L"Hardware", hardwareMonitorHardwareProperties(), hardware,
+                    limits.namesTimeoutMs) == WmiStatus::Ok)
         program.hardware = hardwareMonitorNames(hardware);
-    }
+}
+
+WmiStatus HardwareMonitor::readFrom(Program& program, SensorSet& readings, int64_t deadlineMs) {
+    std::vector<WmiRow> sensors;
+    WmiStatus status =
+        wmi->select(program.nameSpace, L"Sensor", hardwareMonitorSensorProperties(), sensors, remainingMs(deadlineMs));
+    if (status != WmiStatus::Ok) return status;
+    askNames(program, sensors);
     readings = hardwareMonitorReadings(sensors, program.hardware);
     return WmiStatus::Ok;
 }

@@ -38,14 +38,15 @@ SensorSet hardwareMonitorReadings(const std::vector<WmiRow>& sensors,
 class HardwareMonitor : public SensorProgram {
 public:
     struct Limits {
-        int queryTimeoutMs = 100;   // the most one read spends in WMI
+        int queryTimeoutMs = 400;   // the most the readings' query spends in WMI
+        int namesTimeoutMs = 400;   // the hardware names' query, its own time after it
         int64_t queryEveryMs = 1000;  // reads closer than this give the last set
         int64_t retryEveryMs = 5000;  // a namespace that failed is asked again after this
         int timeoutsTolerated = 3;    // slow reads in a row that still give the last set
     };
 
     // The system's WMI; COM must be initialised on the calling thread, which
-    // is the only one to use this object.
+    // is the only one to use this object (a worker: see MonitorWorker.h).
     HardwareMonitor();
     explicit HardwareMonitor(std::unique_ptr<WmiQuery> wmi);
     HardwareMonitor(std::unique_ptr<WmiQuery> wmi, Limits limits);
@@ -70,6 +71,7 @@ private:
         std::map<std::wstring, std::wstring> hardware;  // names by identifier
     };
     WmiStatus readFrom(Program& program, SensorSet& readings, int64_t deadlineMs);
+    void askNames(Program& program, const std::vector<WmiRow>& sensors);
     void dropped(Program& program, int64_t nowMs);
 
     std::unique_ptr<WmiQuery> wmi;

@@ -191,6 +191,26 @@ bool HwInfoProgram::copyShared(std::vector<unsigned char>& copy, bool& busy) {
     return true;
 }
 
+// A poll time that stands still for frozenAfterMs; 0 is a publisher that
+// gives none, never judged.
+bool HwInfoProgram::frozen(uint64_t pollTime) {
+    ULONGLONG now = GetTickCount64();
+    if (pollTime == 0 || pollTime != lastPollTime) {
+        lastPollTime = pollTime;
+        pollTimeSinceMs = now;
+        return false;
+    }
+    return now - pollTimeSinceMs >= frozenAfterMs;
+}
+
+void HwInfoProgram::lookForProcess() {
+    ULONGLONG now = GetTickCount64();
+    if (processLookedAtMs != 0 && now - processLookedAtMs < processLookEveryMs) return;
+    processLookedAtMs = now;
+    static const wchar_t* const names[] = {L"HWiNFO64.exe", L"HWiNFO32.exe", L"HWiNFO.exe"};
+    processRunning = running && running(names, 3);
+}
+
 bool HwInfoProgram::read(SensorSet& readings) {
     readings.clear();
     bool busy = false;
@@ -201,11 +221,29 @@ bool HwInfoProgram::read(SensorSet& readings) {
             return true;
         }
         if (!busy) haveLast = false;
+        if (refusal == hwinfo::Refusal::Stopped) {
+            stoppedSharing = true;
+        } else if (!busy && refusal == hwinfo::Refusal::None) {
+            // No mapping: closed, unless its process runs.
+            lookForProcess();
+            stoppedSharing = processRunning;
+        }
         return false;
     }
+    processLookedAtMs = 0;
     // The header may have changed between the first look and the copy: parse checks it again.
     refusal = hwinfo::parse(buffer.data(), buffer.size(), readings);
     if (refusal != hwinfo::Refusal::None) {
+        readings.clear();
+        haveLast = false;
+        stoppedSharing = refusal == hwinfo::Refusal::Stopped;
+        return false;
+    }
+    uint64_t pollTime = 0;
+    std::memcpy(&pollTime, buffer.data() + hwinfo::pollTimeAt, sizeof pollTime);
+    stoppedSharing = frozen(pollTime);
+    if (stoppedSharing) {
+        // Figures that no longer move are not today's.
         readings.clear();
         haveLast = false;
         return false;

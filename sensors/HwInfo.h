@@ -5,6 +5,8 @@
 // gives. The bytes come from another process and are checked before use.
 
 #include "CoreTemp.h"
+#include "ProgramRunning.h"
+#include "SourceHints.h"
 #include "SensorSet.h"
 
 #include <cstddef>
@@ -76,11 +78,20 @@ class HwInfoProgram : public SensorProgram {
 public:
     // The mutex is waited for at most mutexWaitMs: a publisher stuck holding
     // it gets the last readings again. sectionSize is a parameter for tests.
-    explicit HwInfoProgram(DWORD mutexWaitMs = 5, SectionSizeFn sectionSize = systemSectionSize)
-        : mutexWaitMs(mutexWaitMs), sectionSize(sectionSize) {}
+    // frozenAfterMs: a poll time unchanged this long is a mapping left behind.
+    explicit HwInfoProgram(DWORD mutexWaitMs = 5, SectionSizeFn sectionSize = systemSectionSize,
+                           ProgramRunningFn running = programRunning, ULONGLONG frozenAfterMs = 60000)
+        : mutexWaitMs(mutexWaitMs), sectionSize(sectionSize), running(running), frozenAfterMs(frozenAfterMs) {}
 
     bool read(SensorSet& readings) override;
     std::wstring name() const override { return L"HWiNFO"; }
+    // HWiNFO that stopped sharing (its free edition stops after 12 hours):
+    // the mapping says so, or its poll time stands still, or it is gone
+    // while HWiNFO runs.
+    std::wstring hint() const override { return stoppedSharing ? sourceHints::turnOnSharing : L""; }
+
+    // How often a missing mapping asks whether HWiNFO runs.
+    static constexpr ULONGLONG processLookEveryMs = 5000;
 
     // Why the last read gave nothing; for diagnosis and tests.
     hwinfo::Refusal lastRefusal() const { return refusal; }
@@ -91,8 +102,18 @@ public:
 private:
     bool copyShared(std::vector<unsigned char>& copy, bool& busy);
 
+    bool frozen(uint64_t pollTime);
+    void lookForProcess();
+
     DWORD mutexWaitMs;
     SectionSizeFn sectionSize;
+    ProgramRunningFn running;
+    ULONGLONG frozenAfterMs;
+    bool stoppedSharing = false;
+    uint64_t lastPollTime = 0;
+    ULONGLONG pollTimeSinceMs = 0;
+    ULONGLONG processLookedAtMs = 0;
+    bool processRunning = false;
     SensorSet last;
     bool haveLast = false;
     hwinfo::Refusal refusal = hwinfo::Refusal::None;

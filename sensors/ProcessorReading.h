@@ -10,6 +10,6 @@ struct ProcessorReading {
     std::wstring cpuName;
     std::wstring cpuSpeed;        // "3600.00MHz (100.00 x 36.00)"
     float cpuVid = 0.0f;          // volts
-    bool coreTempRunning = false; // the last cycle's processor source answered (Core Temp or another)
+    bool sensorSourceAnswered = false;  // a processor source (Core Temp or another) gave the figures above
     std::wstring sensorHint = L"Start CoreTemp!";  // shown while none answers
 };

@@ -3,6 +3,8 @@
 // provider) in one shape, so one table can tell which reading is which
 // whatever program gave it.
 
+#include "SensorSource.h"
+
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ struct SensorReading {
 
 using SensorSet = std::vector<SensorReading>;
 
-// One sensor program. Runs on the collector's thread.
+// One sensor program, read from one thread.
 class SensorProgram {
 public:
     virtual ~SensorProgram() = default;
@@ -37,4 +39,9 @@ public:
     virtual bool read(SensorSet& readings) = 0;
     // The program's name as the hint names it when it is the chosen source.
     virtual std::wstring name() const = 0;
+    // What the user can do about the last read, when it failed for a reason
+    // the user can mend ("Start LHM's web server!"); empty otherwise.
+    virtual std::wstring hint() const { return {}; }
+    // The web server's address and credentials; most programs have none.
+    virtual void configure(const WebServerSettings&) {}
 };

@@ -131,8 +131,11 @@ WmiStatus SystemWmi::select(const std::wstring& nameSpace, const std::wstring& c
         Bstr path(nameSpace);
         if (!path) return WmiStatus::Failed;
         Tiravo::ComPtr<IWbemServices> service;
-        HRESULT hr = impl->locator->ConnectServer(path.get(), nullptr, nullptr, nullptr,
-                                                  WBEM_FLAG_CONNECT_USE_MAX_WAIT, nullptr, nullptr, service.put());
+        // Not WBEM_FLAG_CONNECT_USE_MAX_WAIT, which means up to two minutes: the
+        // caller runs on a worker of its own, whose reading the collector
+        // stops taking once it is late.
+        HRESULT hr = impl->locator->ConnectServer(path.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+                                                  service.put());
         if (FAILED(hr) || !service) return missingThere(hr) ? WmiStatus::NoNamespace : WmiStatus::Failed;
         allowImpersonation(service.get());
         found = impl->services.emplace(nameSpace, std::move(service)).first;

@@ -44,7 +44,9 @@ class WmiQuery {
 public:
     virtual ~WmiQuery() = default;
     // Runs "SELECT <properties> FROM <className>" in the namespace and gives
-    // every row, or nothing unless Ok. Returns within about timeoutMs.
+    // every row, or nothing unless Ok. The query returns within about
+    // timeoutMs; connecting to a namespace has no limit of its own (a slow
+    // WMI service at log-on), so it must not run on a thread that draws.
     virtual WmiStatus select(const std::wstring& nameSpace, const std::wstring& className,
                              const std::vector<std::wstring>& properties, std::vector<WmiRow>& rows,
                              int timeoutMs) = 0;

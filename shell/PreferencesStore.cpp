@@ -1,8 +1,11 @@
 #include "PreferencesStore.h"
 
 #include "ScopedWin.h"
+#include "SensorSources.h"
 
 #include <windows.h>
+
+#include <wincrypt.h>
 
 #include <optional>
 #include <vector>
@@ -21,6 +24,10 @@ constexpr wchar_t gpuCardName[] = L"GpuCard";
 constexpr wchar_t clock24HourName[] = L"Clock24Hour";
 constexpr wchar_t localDateName[] = L"LocalDate";
 constexpr wchar_t sensorSourceName[] = L"SensorSource";
+constexpr wchar_t webServerPortName[] = L"WebServerPort";
+constexpr wchar_t webServerUserName[] = L"WebServerUser";
+// Protected with the user's own key (CryptProtectData): never in the clear.
+constexpr wchar_t webServerPasswordName[] = L"WebServerPassword";
 
 // A card identity is short; anything longer is not one of ours.
 constexpr DWORD maxCardChars = 512;
@@ -66,6 +73,42 @@ void readThresholds(HKEY key, const wchar_t* name, uint32_t max, Thresholds& thr
     if (read.warm >= 1 && read.warm <= read.hot && read.hot <= max) thresholds = read;
 }
 
+void freeLocal(BYTE* bytes) { LocalFree(bytes); }
+using LocalBytes = Tiravo::UniqueResource<Tiravo::NullIsEmpty<BYTE*, freeLocal>>;
+
+// The password as stored: protected for this user on this machine; empty
+// when there is none or it cannot be unprotected (another user's, a copied
+// key), which is a password to enter again.
+std::wstring readPassword(HKEY key) {
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, webServerPasswordName, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
+        type != REG_BINARY || size == 0 || size > 64 * 1024)
+        return {};
+    std::vector<BYTE> stored(size);
+    if (RegQueryValueExW(key, webServerPasswordName, nullptr, &type, stored.data(), &size) != ERROR_SUCCESS) return {};
+    DATA_BLOB in{size, stored.data()}, out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return {};
+    LocalBytes owned(out.pbData);
+    std::wstring password;
+    if (out.cbData % sizeof(wchar_t) == 0 && out.cbData <= maxCardChars * sizeof(wchar_t))
+        password.assign(reinterpret_cast<const wchar_t*>(out.pbData), out.cbData / sizeof(wchar_t));
+    SecureZeroMemory(out.pbData, out.cbData);
+    return password;
+}
+
+bool writePassword(HKEY key, const std::wstring& password) {
+    if (password.empty()) {
+        LSTATUS removed = RegDeleteValueW(key, webServerPasswordName);
+        return removed == ERROR_SUCCESS || removed == ERROR_FILE_NOT_FOUND;
+    }
+    DATA_BLOB in{static_cast<DWORD>(password.size() * sizeof(wchar_t)),
+                 reinterpret_cast<BYTE*>(const_cast<wchar_t*>(password.data()))};
+    DATA_BLOB out{};
+    if (!CryptProtectData(&in, L"Pendravine", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out)) return false;
+    LocalBytes owned(out.pbData);
+    return RegSetValueExW(key, webServerPasswordName, 0, REG_BINARY, out.pbData, out.cbData) == ERROR_SUCCESS;
+}
+
 bool writeDword(HKEY key, const std::wstring& name, DWORD value) {
     return RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)) ==
            ERROR_SUCCESS;
@@ -99,7 +142,13 @@ Preferences readPreferences() {
     if (auto card = readText(key.get(), gpuCardName)) preferences.gpuCard = *card;
     readFlag(key.get(), clock24HourName, preferences.clock24Hour);
     readFlag(key.get(), localDateName, preferences.localDate);
-    readChoice(key.get(), sensorSourceName, SensorSource::HardwareMonitor, preferences.sensorSource);
+    if (auto value = readDword(key.get(), sensorSourceName);
+        value && (*value == static_cast<DWORD>(SensorSource::Automatic) || sourceEntry(static_cast<SensorSource>(*value))))
+        preferences.sensorSource = static_cast<SensorSource>(*value);
+    if (auto port = readDword(key.get(), webServerPortName); port && *port >= 1 && *port <= 65535)
+        preferences.webServer.port = *port;
+    if (auto user = readText(key.get(), webServerUserName)) preferences.webServer.user = *user;
+    preferences.webServer.password = readPassword(key.get());
     return preferences;
 }
 
@@ -118,5 +167,8 @@ bool writePreferences(const Preferences& preferences) {
            writeText(k, gpuCardName, preferences.gpuCard.substr(0, maxCardChars)) &&
            writeDword(k, clock24HourName, preferences.clock24Hour ? 1 : 0) &&
            writeDword(k, localDateName, preferences.localDate ? 1 : 0) &&
-           writeDword(k, sensorSourceName, static_cast<DWORD>(preferences.sensorSource));
+           writeDword(k, sensorSourceName, static_cast<DWORD>(preferences.sensorSource)) &&
+           writeDword(k, webServerPortName, preferences.webServer.port) &&
+           writeText(k, webServerUserName, preferences.webServer.user.substr(0, maxCardChars)) &&
+           writePassword(k, preferences.webServer.password.substr(0, maxCardChars));
 }

@@ -1,6 +1,7 @@
 #include "SettingsDialog.h"
 
 #include "PreferencesStore.h"
+#include "SensorSources.h"
 #include "SettingsStore.h"
 #include "TextUtil.h"
 
@@ -61,6 +62,20 @@ void initialiseCards(HWND dialog, const Input* input, const std::wstring& chosen
     SendDlgItemMessageW(dialog, cardId, CB_SETCURSEL, selected, 0);
 }
 
+// Automatic, then the table of sources in its order.
+void initialiseSources(HWND dialog, const Preferences& preferences) {
+    SendDlgItemMessageW(dialog, sensorSourceId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"Automatic"));
+    size_t selected = 0;
+    for (const SourceEntry& entry : sourceTable()) {
+        if (entry.id == preferences.sensorSource) selected = &entry - sourceTable().data() + 1;
+        SendDlgItemMessageW(dialog, sensorSourceId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name));
+    }
+    SendDlgItemMessageW(dialog, sensorSourceId, CB_SETCURSEL, selected, 0);
+    SetDlgItemTextW(dialog, webServerPortId, std::to_wstring(preferences.webServer.port).c_str());
+    SetDlgItemTextW(dialog, webServerUserId, preferences.webServer.user.c_str());
+    SetDlgItemTextW(dialog, webServerPasswordId, preferences.webServer.password.c_str());
+}
+
 void initialisePreferences(HWND dialog, const Input* input, State& state) {
     Preferences preferences = readPreferences();
     if (preferences.warningColours) CheckDlgButton(dialog, warningColoursId, BST_CHECKED);
@@ -69,9 +84,29 @@ void initialisePreferences(HWND dialog, const Input* input, State& state) {
     fill(dialog, clockId, {L"12-hour (7:15:49 PM)", L"24-hour (19:15:49)"}, preferences.clock24Hour ? 1 : 0);
     fill(dialog, dateId, {L"English", L"In your language, as Windows writes it"}, preferences.localDate ? 1 : 0);
     initialiseCards(dialog, input, preferences.gpuCard, state);
-    fill(dialog, sensorSourceId,
-         {L"Automatic", L"Core Temp", L"HWiNFO", L"LibreHardwareMonitor/OpenHardwareMonitor"},
-         static_cast<size_t>(preferences.sensorSource));
+    initialiseSources(dialog, preferences);
+}
+
+std::wstring itemText(HWND dialog, int id) {
+    int length = GetWindowTextLengthW(GetDlgItem(dialog, id));
+    std::wstring text(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
+    int got = GetDlgItemTextW(dialog, id, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+// The port as typed, when it is one (the edit takes digits only); else the
+// stored one stays.
+void readWebServer(HWND dialog, WebServerSettings& server) {
+    std::wstring port = itemText(dialog, webServerPortId);
+    if (!port.empty() && port.size() <= 5 && Tiravo::isNumber(port, false)) {
+        unsigned long value = std::stoul(port);
+        if (value >= 1 && value <= 65535) server.port = static_cast<uint32_t>(value);
+    }
+    server.user = itemText(dialog, webServerUserId);
+    std::wstring password = itemText(dialog, webServerPasswordId);
+    server.password = password;
+    SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
 }
 
 // The stored preferences with the dialog's choices over them; what the
@@ -85,7 +120,10 @@ Preferences chosenPreferences(HWND dialog) {
     const State* state = stateOf(dialog);
     size_t card = selection(dialog, cardId);
     preferences.gpuCard = state && card < state->cardIdentities.size() ? state->cardIdentities[card] : L"";
-    preferences.sensorSource = static_cast<SensorSource>(selection(dialog, sensorSourceId));
+    size_t source = selection(dialog, sensorSourceId);
+    preferences.sensorSource =
+        source >= 1 && source <= sourceTable().size() ? sourceTable()[source - 1].id : SensorSource::Automatic;
+    readWebServer(dialog, preferences.webServer);
     return preferences;
 }
 

@@ -23,7 +23,10 @@ constexpr int temperatureUnitId = 1011;  // in TemperatureUnit's order
 constexpr int clockId = 1012;            // 12-hour, 24-hour
 constexpr int dateId = 1013;             // English, the user's language
 constexpr int cardId = 1014;             // Automatic, then the cards given
-constexpr int sensorSourceId = 1015;     // in SensorSource's order
+constexpr int sensorSourceId = 1015;     // Automatic, then the table of sources (sourceTable())
+constexpr int webServerPortId = 1016;    // LibreHardwareMonitor's web server
+constexpr int webServerUserId = 1017;
+constexpr int webServerPasswordId = 1018;
 // The message box of a Save that could not write everything.
 constexpr const wchar_t* saveFailedCaption = L"Settings not saved";
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the user chose for the figures beyond start-up: warning colours, the
-// temperature unit, the card shown, the clock's form and the sensor program.
+// temperature unit, the card shown, the clock's form and the sensor program
+// (with the address and credentials of LibreHardwareMonitor's web server).
 // Kept per user by the preferences store (shell/PreferencesStore.h); the
 // collector and the pages read it. Every field's default is what a user who
 // never opened Settings sees.
@@ -35,6 +36,7 @@ struct Preferences {
     bool clock24Hour = false;
     bool localDate = false;             // the date in the user's language, not English
     SensorSource sensorSource = SensorSource::Automatic;
+    WebServerSettings webServer;        // LibreHardwareMonitor's web server
 
     bool operator==(const Preferences&) const = default;
 };

@@ -55,6 +55,7 @@ SystemInfo::SystemInfo(std::unique_ptr<SourceChoice> choice) : RateUpdater(updat
     xinput = std::make_unique<XInputLibrary>();
     gpu = std::make_unique<GpuChoice>();
     sensorGpu = std::make_unique<SensorGpu>();
+    sources->configure(preferences.webServer);
     showCard();
 }
 
@@ -88,7 +89,8 @@ void SystemInfo::setPreferences(const Preferences& chosen) {
         // Another card's figures: the page draws them as a cycle's.
         updated = true;
     }
-    std::wstring hint = SourceChoice::hint(preferences.sensorSource);
+    sources->configure(preferences.webServer);
+    std::wstring hint = SourceChoice::startHint(preferences.sensorSource);
     if (hint != stats.sensorHint) {
         stats.sensorHint = hint;
         // Another hint while no source runs: drawn at once.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
 #   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures]
-#                  [--coretemp | --hwinfo | --hwinfo-nocard]
+#                  [--coretemp | --hwinfo | --hwinfo-nocard | --webserver | --webserver-nocard]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
 # page:  the frames of a scripted minute (collection cycles every 300 ms, a
@@ -21,7 +21,9 @@
 #        published beside it (tools/demo's publisher), so the processor
 #        panel is read from that source (HWiNFO's with an Intel card, so the
 #        graphics panel is drawn too; --hwinfo-nocard without it, as Core
-#        Temp's run has no card);
+#        Temp's run has no card; --webserver: LibreHardwareMonitor's web
+#        server played by the tests' own on port 8085, read by the applet's
+#        worker once a second; --webserver-nocard without its card);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
 # cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
@@ -33,7 +35,9 @@
 #        the More figures page's once-a-second reading with the page hidden (the
 #        network every 10 s; median and mean a second) and shown; one read of
 #        the hardware monitors' WMI (the system's, and the tests' provider with
-#        each of its machines);
+#        each of its machines); the web server's read of a real-size tree
+#        (about 350 sensors) through WinHTTP from the tests' own server on
+#        127.0.0.1, and its parse alone;
 # gpu:   one getStats of each GPU reader against the stand-in vendor libraries.
 # With no name, all of them.
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -51,6 +55,8 @@ for arg in "$@"; do
     --coretemp) source=coretemp ;;
     --hwinfo) source=hwinfo ;;
     --hwinfo-nocard) source=hwinfo-nocard ;;
+    --webserver) source=webserver ;;
+    --webserver-nocard) source=webserver-nocard ;;
     frame|page|cpu|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
@@ -94,6 +100,8 @@ mode_name() {
     coretemp) with=", Core Temp figures" ;;
     hwinfo) with=", HWiNFO figures with a card" ;;
     hwinfo-nocard) with=", HWiNFO figures without a card" ;;
+    webserver) with=", LibreHardwareMonitor's web server figures with a card" ;;
+    webserver-nocard) with=", LibreHardwareMonitor's web server figures without a card" ;;
   esac
   case "$preview" in
     "") if [ -n "$figures" ]; then echo "LCD mode, More figures page$with"; else echo "LCD mode$with"; fi ;;

@@ -27,14 +27,6 @@ using testsupport::EnvVar;
 
 namespace {
 
-// The LCD's way out: Menu, Right to the options page, Down twice to "Exit
-// Applet", OK; each press after the slide before it has ended. The program
-// sends one more frame and ends.
-std::wstring exitFromFrame(int frame) {
-    auto at = [frame](int offset) { return std::to_wstring(frame + offset); };
-    return L"menu@" + at(0) + L", right@" + at(12) + L", down@" + at(24) + L", down@" + at(26) + L", ok@" + at(28);
-}
-constexpr int exitFrames = 30;  // frames from the first press to the last picture
 
 class Applet : public testing::Test {
 protected:

@@ -138,8 +138,9 @@ int screenDpi() {
 TEST(DialogFont, EveryTextOfTheSettingsDialogShowsWhole) {
     ASSERT_EQ(screenDpi(), 96);
     Findings f = inspectDialog(96);
-    // Three captions and six labels, the driver note, the tip and the hidden message for a bad delay.
-    EXPECT_EQ(f.statics, 11);
+    // Three captions and eight labels, the web server's note, the driver note, the tip and the hidden
+    // message for a bad delay.
+    EXPECT_EQ(f.statics, 14);
     for (const std::string& m : f.misfits) ADD_FAILURE() << m;
 }
 

@@ -35,3 +35,11 @@ TEST(ToWide, ConvertsWithTheAnsiCodePage) {
     // No terminator is counted, and an embedded NUL survives as a character.
     EXPECT_EQ(Tiravo::toWide(std::string("a\0b", 3)), std::wstring(L"a\0b", 3));
 }
+
+TEST(TextUtil, Utf8BothWays) {
+    EXPECT_EQ(Tiravo::fromUtf8("61,3 \xC2\xB0" "C"), L"61,3 \u00B0C");
+    EXPECT_EQ(Tiravo::toUtf8(L"s\u00E9cret"), "s\xC3\xA9" "cret");
+    EXPECT_EQ(Tiravo::fromUtf8(Tiravo::toUtf8(L"\u00B5S/cm")), L"\u00B5S/cm");
+    EXPECT_EQ(Tiravo::fromUtf8(""), L"");
+    EXPECT_EQ(Tiravo::toUtf8(L""), "");
+}

@@ -1,5 +1,7 @@
 // The statistics page of the real application, drawn frame by frame from a
 // record the tests set, over the test's own audio system.
+#include "SensorSources.h"
+#include "SourceHints.h"
 #include "Canvas.h"
 #include "Graph.h"
 #include "MainPage.h"
@@ -209,7 +211,7 @@ TEST_F(MainPageTest, ProcessorTextsFollowCoreTemp) {
     EXPECT_FALSE(hasColourIn(without, {4, 26, 200, 62}, teal));
 
     SystemStats& s = info->stats;
-    s.coreTempRunning = true;
+    s.sensorSourceAnswered = true;
     s.cpuName = L"Test CPU";
     s.cpuSpeed = L"3600.00MHz (100.00 x 36.00)";
     s.cpuVid = 1.25f;
@@ -227,7 +229,7 @@ TEST_F(MainPageTest, ProcessorTextsFollowCoreTemp) {
     EXPECT_FALSE(none(changedAbove(celsius, fahrenheit)));
 
     // Core Temp gone: only the reminder, though the record keeps the readings.
-    s.coreTempRunning = false;
+    s.sensorSourceAnswered = false;
     Pixels gone = frame();
     EXPECT_TRUE(none(changedAbove(without, gone)));
 }
@@ -247,6 +249,22 @@ TEST_F(MainPageTest, WithASourceChosenTheReminderNamesIt) {
     EXPECT_FALSE(none(changedAbove(automatic, named)));
     EXPECT_TRUE(inside(changedAbove(automatic, named), {4, 6, 200, 24})) << "only the reminder's line";
     EXPECT_TRUE(none(changedAbove(automatic, choose(SensorSource::Automatic))));
+}
+
+TEST_F(MainPageTest, EveryHintFitsTheProcessorPanel) {
+    SystemStats& s = info->stats;
+    std::vector<std::wstring> hints(std::begin(sourceHints::every), std::end(sourceHints::every));
+    for (const SourceEntry& entry : sourceTable()) hints.push_back(entry.startHint);
+    for (const std::wstring& hint : hints) {
+        s.sensorHint = hint;
+        info->updated = true;
+        Pixels shown = frame();
+        std::string name(hint.begin(), hint.end());
+        EXPECT_TRUE(hasColourIn(shown, {4, 6, 60, 24}, teal)) << name;
+        // Left of the memory bar, on the first line.
+        EXPECT_FALSE(hasColourIn(shown, {207, 0, 319, 24}, teal)) << name << ": too long";
+        EXPECT_FALSE(hasColourIn(shown, {4, 26, 206, 62}, teal)) << name << ": on the next line";
+    }
 }
 
 TEST_F(MainPageTest, GraphicsPanelShowsTheCardOrWhyNot) {
@@ -605,7 +623,7 @@ TEST_F(MainPageTest, BarsTakeTheWarningColoursPastTheirThresholdsAndOnlyThen) {
 
 TEST_F(MainPageTest, WithTheDefaultsBelowEveryThresholdThePictureIsTheOneWithoutWarnings) {
     SystemStats& s = info->stats;
-    s.coreTempRunning = true;
+    s.sensorSourceAnswered = true;
     s.cpuName = L"Test CPU";
     s.cpuTemp = 84;
     s.cpuLoad = 89;

@@ -66,7 +66,7 @@ void PageFixture::blankRecord() {
     SystemStats& s = info->stats;
     s.cpuLoad = 0;
     s.ramUsage = 0;
-    s.coreTempRunning = false;
+    s.sensorSourceAnswered = false;
     s.hasGpu = false;
     s.gpu = GpuStats{};
     s.gpuName.clear();

@@ -123,7 +123,7 @@ protected:
     // the pictures differ.
     void frame(const ButtonState& buttons = ButtonState{}) {
         info->stats.hasGpu = machine().card;
-        info->stats.coreTempRunning = machine().coreTemp;
+        info->stats.sensorSourceAnswered = machine().coreTemp;
         bool cycle = info->updated;
         app->runFrame(&buttons);
         info->updated = cycle;

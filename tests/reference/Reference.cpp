@@ -168,7 +168,7 @@ public:
                 Gdiplus::Pen history(Color(0x96FF0000), 1.0f);
                 framework->drawHistoryGraph(*graphics, L"CPU", caption, panelPercent(stats.cpuLoad), cpuHistory, level, memory,
                                  history, 4, 4, 201, 4, 18, panelPercent(stats.ramUsage), push);
-                if (!stats.coreTempRunning) {
+                if (!stats.sensorSourceAnswered) {
                     cpuTemperatureWarning.reset();
                     graphics->DrawString(L"Start CoreTemp!", -1, &font15, PointF(4, 6), &text);
                 } else {

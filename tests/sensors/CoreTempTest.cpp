@@ -41,7 +41,7 @@ TEST(CoreTemp, ReadsTheSharedReadings) {
     coreTemp.publish(data);
 
     auto stats = readOnce();
-    EXPECT_TRUE(stats->coreTempRunning);
+    EXPECT_TRUE(stats->sensorSourceAnswered);
     EXPECT_EQ(stats->cpuTemp, 60);
     EXPECT_FALSE(stats->isFahrenheit);
     EXPECT_EQ(stats->cpuName, L"Eight-Core Test Processor @ 3.60GHz");
@@ -88,7 +88,7 @@ TEST(CoreTemp, HottestCoreOverTheReportedCores) {
         data.fahrenheit = c.fahrenheit;
         coreTemp.publish(data);
         auto stats = readOnce();
-        EXPECT_TRUE(stats->coreTempRunning) << c.what;
+        EXPECT_TRUE(stats->sensorSourceAnswered) << c.what;
         EXPECT_EQ(stats->cpuTemp, c.hottest) << c.what;
         EXPECT_EQ(stats->isFahrenheit, c.fahrenheit) << c.what;
     }
@@ -221,7 +221,7 @@ TEST(CoreTemp, AMappingSmallerThanTheDataIsRefused) {
         stats.cpuName = L"kept";
         CoreTempProxy proxy(sizeAsCreated);
         applyCoreTemp(proxy, stats);
-        EXPECT_EQ(stats.coreTempRunning, c.read);
+        EXPECT_EQ(stats.sensorSourceAnswered, c.read);
         EXPECT_EQ(stats.cpuName, c.read ? L"Test CPU" : L"kept");
     }
 
@@ -245,11 +245,11 @@ TEST(CoreTemp, AMappingSmallerThanTheDataIsRefused) {
 
 TEST(CoreTemp, WithoutTheMappingNothingIsRead) {
     ProcessorReading stats;
-    stats.coreTempRunning = true;
+    stats.sensorSourceAnswered = true;
     stats.cpuName = L"kept";
     CoreTempProxy proxy;
     applyCoreTemp(proxy, stats);
-    EXPECT_FALSE(stats.coreTempRunning);
+    EXPECT_FALSE(stats.sensorSourceAnswered);
     EXPECT_EQ(stats.cpuName, L"kept");
 }
 

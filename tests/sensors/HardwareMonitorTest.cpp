@@ -284,38 +284,36 @@ TEST(HardwareMonitor, AProgramThatStopsGivesNoMoreReadings) {
     }
 }
 
-TEST(HardwareMonitor, ASlowProviderNeverTakesMoreThanTheLimit) {
+TEST(HardwareMonitor, AProviderOfSixtyMillisecondsAQueryIsUsedAndASlowOneKeepsToItsLimits) {
     Monitor m;
     m.wmi->namespaces[libreSpace] = wmirows::amdDesktop();
     m.wmi->namespaces[openSpace] = wmirows::intelDesktop();
+    // The readings and then the names, each with a deadline of its own.
+    m.wmi->namespaces[libreSpace].delayMs = 60;
+    int64_t before = m.clock.now;
     ASSERT_TRUE(m.read());
-    // Each read's queries together get the limit, and take no more.
-    m.wmi->namespaces[libreSpace].delayMs = 70;
-    m.wmi->namespaces[libreSpace].hardware.push_back(wmirows::hardware(L"/nvme/1", L"New Drive", L"Storage"));
-    m.wmi->namespaces[libreSpace].sensors.push_back(wmirows::sensor(L"Temperature", L"/nvme/1", L"Temperature", 40));
-    m.wmi->calls.clear();
-    int64_t before = m.clock.now + 1000;
-    EXPECT_TRUE(m.readNextSecond());
     ASSERT_EQ(m.wmi->calls.size(), 2u);
-    EXPECT_EQ(m.wmi->calls[0].timeoutMs, 100);
+    EXPECT_EQ(m.wmi->calls[0].className, L"Sensor");
+    EXPECT_EQ(m.wmi->calls[0].timeoutMs, 400);
     EXPECT_EQ(m.wmi->calls[1].className, L"Hardware");
-    EXPECT_EQ(m.wmi->calls[1].timeoutMs, 30);
-    EXPECT_LE(m.clock.now - before, 100);
-    // The names could not come in time: the last set stands.
-    EXPECT_EQ(m.set.size(), wmirows::amdDesktop().sensors.size());
+    EXPECT_EQ(m.wmi->calls[1].timeoutMs, 400);
+    EXPECT_EQ(m.clock.now - before, 120);
+    const SensorReading* cpu = find(m.set, L"/amdcpu/0", SensorType::Temperature, L"Core (Tctl/Tdie)");
+    ASSERT_NE(cpu, nullptr);
+    EXPECT_NE(cpu->device, L"") << "named";
     EXPECT_EQ(m.monitor->name(), L"LibreHardwareMonitor");
 
-    // Too slow for three reads in a row (the names' was the first): gone,
-    // and the other program is taken.
+    // Too slow for three reads in a row: gone, and the other program is taken.
     m.wmi->namespaces[libreSpace].delayMs = 500;
-    m.wmi->calls.clear();
-    before = m.clock.now + 1000;
-    EXPECT_TRUE(m.readNextSecond());
-    EXPECT_LE(m.clock.now - before, 100);
-    EXPECT_EQ(m.monitor->name(), L"LibreHardwareMonitor");
+    for (int i = 0; i < 2; ++i) {
+        before = m.clock.now + 1000;
+        EXPECT_TRUE(m.readNextSecond()) << "slow now and then keeps the last set";
+        EXPECT_LE(m.clock.now - before, 400);
+        EXPECT_EQ(m.monitor->name(), L"LibreHardwareMonitor");
+    }
     before = m.clock.now + 1000;
     EXPECT_FALSE(m.readNextSecond());
-    EXPECT_LE(m.clock.now - before, 100);
+    EXPECT_LE(m.clock.now - before, 400);
     EXPECT_TRUE(m.set.empty());
     EXPECT_EQ(m.wmi->queriesOf(openSpace, L"Sensor"), 0);
     ASSERT_TRUE(m.readNextSecond());

@@ -1,4 +1,5 @@
 #include "HwInfoPublisher.h"
+#include "SourceHints.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,47 @@ TEST(HwInfoProgram, ReadsThePublishedSetAndNothingOnceItGoes) {
         EXPECT_TRUE(program.read(set));
     }
     EXPECT_FALSE(program.read(set)) << "closed";
+}
+
+namespace {
+bool hwinfoRuns = false;
+bool fakeRunning(const wchar_t* const*, int) { return hwinfoRuns; }
+}  // namespace
+
+TEST(HwInfoProgram, OneThatStoppedSharingSaysToSwitchItOnAgain) {
+    SensorSet set;
+    hwinfoRuns = false;
+    HwInfoProgram closed(5, systemSectionSize, fakeRunning, 300);
+    EXPECT_FALSE(closed.read(set));
+    EXPECT_EQ(closed.hint(), L"") << "closed: the start hint";
+    hwinfoRuns = true;
+    HwInfoProgram gone(5, systemSectionSize, fakeRunning, 300);
+    EXPECT_FALSE(gone.read(set));
+    EXPECT_EQ(gone.hint(), sourceHints::turnOnSharing) << "its process runs, its mapping is gone";
+    hwinfoRuns = false;
+
+    HwInfoProgram program(5, systemSectionSize, fakeRunning, 300);
+    Publisher hwinfo;
+    ASSERT_TRUE(hwinfo.ok());
+    auto bytes = build(amdDesktopWithIntelCard());
+    auto publishAt = [&](uint64_t pollTime) {
+        std::memcpy(bytes.data() + hwinfo::pollTimeAt, &pollTime, sizeof pollTime);
+        hwinfo.publish(bytes);
+    };
+    publishAt(133500000000ull);
+    ASSERT_TRUE(program.read(set));
+    EXPECT_EQ(program.hint(), L"");
+    Sleep(400);
+    EXPECT_FALSE(program.read(set)) << "a poll time that stood still past its limit";
+    EXPECT_TRUE(set.empty());
+    EXPECT_EQ(program.hint(), sourceHints::turnOnSharing);
+    publishAt(133500000001ull);
+    ASSERT_TRUE(program.read(set)) << "sharing again";
+    EXPECT_EQ(program.hint(), L"");
+    put32(bytes, hwinfo::signatureAt, hwinfo::stoppedSignature);
+    hwinfo.publish(bytes);
+    EXPECT_FALSE(program.read(set));
+    EXPECT_EQ(program.hint(), sourceHints::turnOnSharing) << "the mapping says it stopped";
 }
 
 TEST(HwInfoProgram, AMappingSmallerThanItsHeaderSaysIsRefused) {

@@ -16,8 +16,10 @@ public:
         return running;
     }
     std::wstring name() const override { return programName; }
+    std::wstring hint() const override { return hintText; }
 
     bool running = false;
+    std::wstring hintText;
     SensorSet set;
 
 private:
@@ -41,7 +43,7 @@ struct Fixture {
         first = a.get(), second = b.get(), third = c.get();
         list.push_back(std::make_unique<ProgramSource>(SensorSource::CoreTemp, std::move(a)));
         list.push_back(std::make_unique<ProgramSource>(SensorSource::HWiNFO, std::move(b)));
-        list.push_back(std::make_unique<ProgramSource>(SensorSource::HardwareMonitor, std::move(c)));
+        list.push_back(std::make_unique<ProgramSource>(SensorSource::HardwareMonitor, std::move(c), L"Run as admin!"));
         choice = std::make_unique<SourceChoice>(std::move(list));
     }
     std::wstring cycle(SensorSource chosen) {
@@ -59,7 +61,7 @@ struct Fixture {
 TEST(SourceChoice, AutomaticTakesTheFirstThatGivesATemperatureAndFollowsThemComingAndGoing) {
     Fixture f;
     EXPECT_EQ(f.cycle(SensorSource::Automatic), L"none");
-    EXPECT_FALSE(f.stats.coreTempRunning);
+    EXPECT_FALSE(f.stats.sensorSourceAnswered);
     EXPECT_EQ(f.stats.sensorHint, L"Start CoreTemp!");
 
     // The second and third run; the second gives no processor temperature.
@@ -68,9 +70,9 @@ TEST(SourceChoice, AutomaticTakesTheFirstThatGivesATemperatureAndFollowsThemComi
     f.third->running = true;
     f.third->set = processorAt(61.7, L"Third CPU");
     EXPECT_EQ(f.cycle(SensorSource::Automatic), L"Third");
-    EXPECT_TRUE(f.stats.coreTempRunning);
+    EXPECT_TRUE(f.stats.sensorSourceAnswered);
     EXPECT_EQ(f.stats.cpuName, L"Third CPU");
-    EXPECT_EQ(f.stats.cpuTemp, 61);
+    EXPECT_EQ(f.stats.cpuTemp, 62) << "rounded";
 
     f.second->set = processorAt(55.0, L"Second CPU");
     EXPECT_EQ(f.cycle(SensorSource::Automatic), L"Second");
@@ -91,7 +93,7 @@ TEST(SourceChoice, AutomaticTakesTheFirstThatGivesATemperatureAndFollowsThemComi
     // All gone: the last figures stay in the record, unshown.
     f.first->running = f.second->running = f.third->running = false;
     EXPECT_EQ(f.cycle(SensorSource::Automatic), L"none");
-    EXPECT_FALSE(f.stats.coreTempRunning);
+    EXPECT_FALSE(f.stats.sensorSourceAnswered);
     EXPECT_EQ(f.stats.cpuName, L"First CPU");
 }
 
@@ -102,7 +104,7 @@ TEST(SourceChoice, ANamedSourceIsTheOnlyOneAskedAndNamedInTheHint) {
     f.second->running = false;
     EXPECT_EQ(f.cycle(SensorSource::HWiNFO), L"none");
     EXPECT_EQ(f.firstReads, 0);
-    EXPECT_FALSE(f.stats.coreTempRunning);
+    EXPECT_FALSE(f.stats.sensorSourceAnswered);
     EXPECT_EQ(f.stats.sensorHint, L"Start HWiNFO!");
     f.second->running = true;
     f.second->set = processorAt(50.0, L"Second CPU");
@@ -110,7 +112,65 @@ TEST(SourceChoice, ANamedSourceIsTheOnlyOneAskedAndNamedInTheHint) {
     EXPECT_EQ(f.cycle(SensorSource::CoreTemp), L"First");
     EXPECT_EQ(f.cycle(SensorSource::HardwareMonitor), L"none");
     EXPECT_EQ(f.stats.sensorHint, L"Start LibreHardwareMonitor!");
-    EXPECT_EQ(SourceChoice::hint(SensorSource::CoreTemp), L"Start CoreTemp!");
+    EXPECT_EQ(SourceChoice::startHint(SensorSource::CoreTemp), L"Start CoreTemp!");
+}
+
+TEST(SourceChoice, TemperaturesAreRoundedNotCut) {
+    struct Case {
+        double reading;
+        int32_t shown;
+    } cases[] = {{84.9, 85}, {84.5, 85}, {84.49, 84}, {85.0, 85}, {30.2, 30}, {99.6, 100}};
+    for (const Case& c : cases) {
+        Fixture f;
+        f.first->running = true;
+        f.first->set = processorAt(c.reading, L"First CPU");
+        ASSERT_EQ(f.cycle(SensorSource::Automatic), L"First");
+        EXPECT_EQ(f.stats.cpuTemp, c.shown) << c.reading;
+    }
+}
+
+TEST(SourceChoice, AProgramWithoutAProcessorTemperatureKeepsItsCardAndSaysWhatToDo) {
+    Fixture f;
+    // A monitor run without administrator rights: its card, no processor temperature.
+    f.third->running = true;
+    f.third->set = {{L"NVIDIA GeForce RTX 4070", L"/gpu-nvidia/0", SensorType::Temperature, L"GPU Core", L"\u00B0C", 50}};
+    EXPECT_EQ(f.cycle(SensorSource::Automatic), L"Third") << "its readings stay in use for the card";
+    EXPECT_FALSE(f.stats.sensorSourceAnswered);
+    EXPECT_EQ(f.stats.sensorHint, L"Run as admin!");
+    ASSERT_NE(f.choice->inUse()->readings(), nullptr);
+    EXPECT_EQ(f.choice->inUse()->readings()->size(), 1u);
+
+    // Another that answers in full wins; the hint is not shown then.
+    f.second->running = true;
+    f.second->set = processorAt(50.0, L"Second CPU");
+    EXPECT_EQ(f.cycle(SensorSource::Automatic), L"Second");
+    EXPECT_TRUE(f.stats.sensorSourceAnswered);
+}
+
+TEST(SourceChoice, AProgramsOwnHintComesBeforeTheStartHint) {
+    Fixture f;
+    f.second->hintText = L"Turn on sharing";
+    EXPECT_EQ(f.cycle(SensorSource::Automatic), L"none");
+    EXPECT_EQ(f.stats.sensorHint, L"Turn on sharing");
+    EXPECT_EQ(f.cycle(SensorSource::HWiNFO), L"none");
+    EXPECT_EQ(f.stats.sensorHint, L"Turn on sharing");
+    EXPECT_EQ(f.cycle(SensorSource::CoreTemp), L"none");
+    EXPECT_EQ(f.stats.sensorHint, L"Start CoreTemp!") << "another program's hint is not the chosen one's";
+}
+
+TEST(SourceChoice, TheTableHasEverySourceOnceInAutomaticsOrder) {
+    const SensorSource order[] = {SensorSource::CoreTemp, SensorSource::HWiNFO, SensorSource::LibreWebServer,
+                                  SensorSource::HardwareMonitor};
+    ASSERT_EQ(sourceTable().size(), std::size(order));
+    for (size_t i = 0; i < std::size(order); ++i) {
+        EXPECT_EQ(sourceTable()[i].id, order[i]) << i;
+        EXPECT_EQ(sourceEntry(order[i]), &sourceTable()[i]);
+        EXPECT_NE(std::wstring(sourceTable()[i].startHint), L"");
+    }
+    EXPECT_EQ(sourceEntry(SensorSource::Automatic), nullptr);
+    EXPECT_EQ(sourceEntry(static_cast<SensorSource>(99)), nullptr);
+    EXPECT_EQ(SourceChoice::startHint(SensorSource::Automatic), L"Start CoreTemp!");
+    EXPECT_EQ(SourceChoice::startHint(SensorSource::LibreWebServer), L"Start LibreHardwareMonitor!");
 }
 
 TEST(SourceChoice, TheStandardOrderIsCoreTempThenHwInfo) {

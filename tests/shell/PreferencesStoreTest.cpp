@@ -47,6 +47,30 @@ TEST_F(PreferencesStore, NoKeyGivesTheDefaultsAndMakesNoKey) {
     EXPECT_EQ(defaults.sensorSource, SensorSource::Automatic);
 }
 
+TEST_F(PreferencesStore, TheWebServersPasswordIsNeverStoredInTheClear) {
+    Preferences chosen;
+    chosen.webServer = {8085, L"monitor", L"correct horse"};
+    ASSERT_TRUE(writePreferences(chosen));
+    Tiravo::UniqueKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, preferencesKeyPath, 0, KEY_QUERY_VALUE, key.put()), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExW(key.get(), L"WebServerPassword", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    std::string stored(size, '\0');
+    RegQueryValueExW(key.get(), L"WebServerPassword", nullptr, &type, reinterpret_cast<BYTE*>(stored.data()), &size);
+    const std::wstring password = L"correct horse";
+    std::string wide(reinterpret_cast<const char*>(password.data()), password.size() * sizeof(wchar_t));
+    EXPECT_EQ(stored.find(wide), std::string::npos);
+    EXPECT_EQ(stored.find("correct horse"), std::string::npos);
+    EXPECT_EQ(readPreferences().webServer.password, password);
+
+    // No password: no value at all.
+    chosen.webServer.password.clear();
+    ASSERT_TRUE(writePreferences(chosen));
+    EXPECT_NE(RegQueryValueExW(key.get(), L"WebServerPassword", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(readPreferences().webServer, chosen.webServer);
+}
+
 TEST_F(PreferencesStore, EveryFieldSurvivesASave) {
     Preferences chosen;
     chosen.warningColours = false;
@@ -59,7 +83,8 @@ TEST_F(PreferencesStore, EveryFieldSurvivesASave) {
     chosen.gpuCard = L"pci:10de:2684:0100";
     chosen.clock24Hour = true;
     chosen.localDate = true;
-    chosen.sensorSource = SensorSource::HardwareMonitor;
+    chosen.sensorSource = SensorSource::LibreWebServer;
+    chosen.webServer = {8090, L"monitor", L"s\u00E9cret"};
     ASSERT_TRUE(writePreferences(chosen));
     EXPECT_EQ(readPreferences(), chosen);
 
@@ -105,6 +130,20 @@ TEST_F(PreferencesStore, ABadValueReadsAsItsDefaultAndLeavesTheOthers) {
          [](const Preferences& p) { return p.temperatureUnit == TemperatureUnit::AsSource; }},
         {"source far past the last", [](auto& t) { t.setDword(L"SensorSource", 0xFFFFFFFF); },
          [](const Preferences& p) { return p.sensorSource == SensorSource::Automatic; }},
+        {"source just past the table", [](auto& t) { t.setDword(L"SensorSource", 5); },
+         [](const Preferences& p) { return p.sensorSource == SensorSource::Automatic; }},
+        {"port 0", [](auto& t) { t.setDword(L"WebServerPort", 0); },
+         [](const Preferences& p) { return p.webServer.port == 8085; }},
+        {"port past 65535", [](auto& t) { t.setDword(L"WebServerPort", 65536); },
+         [](const Preferences& p) { return p.webServer.port == 8085; }},
+        {"password in the clear",
+         [](auto& t) {
+             const wchar_t clear[] = L"secret";
+             t.setRaw(L"WebServerPassword", REG_BINARY, clear, sizeof clear);
+         },
+         [](const Preferences& p) { return p.webServer.password.empty(); }},
+        {"password as text", [](auto& t) { t.setText(L"WebServerPassword", L"secret"); },
+         [](const Preferences& p) { return p.webServer.password.empty(); }},
         {"warm above hot",
          [](auto& t) {
              t.setDword(L"CpuTemperatureWarm", 96);

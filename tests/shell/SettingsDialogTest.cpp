@@ -105,7 +105,7 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
     EXPECT_FALSE(font.lfItalic);
     RECT client{};
     GetClientRect(window, &client);
-    RECT size = dialogUnits(window, 0, 0, 296, 310);
+    RECT size = dialogUnits(window, 0, 0, 296, 344);
     EXPECT_EQ(client.right, size.right);
     EXPECT_EQ(client.bottom, size.bottom);
 
@@ -142,14 +142,20 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
         {L"ComboBox", 1012, L"", {93, 183, 188, 0}, true},
         {L"Static", -1, L"&Date", {14, 202, 74, 8}, true},
         {L"ComboBox", 1013, L"", {93, 200, 188, 0}, true},
-        {L"Button", -1, L"Sources", {7, 224, 282, 48}, true},
+        {L"Button", -1, L"Sources", {7, 224, 282, 82}, true},
         {L"Static", -1, L"&Graphics card", {14, 239, 74, 8}, true},
         {L"ComboBox", 1014, L"", {93, 237, 188, 0}, true},
         {L"Static", -1, L"&Sensor program", {14, 256, 74, 8}, true},
         {L"ComboBox", 1015, L"", {93, 254, 188, 0}, true},
-        {L"Static", 1004, L"Delay must be numbers and smaller than 4 digits", {7, 279, 282, 8}, false},
-        {L"Button", 1000, L"Save", {183, 289, 50, 14}, true},
-        {L"Button", 1003, L"Cancel", {240, 289, 50, 14}, true},
+        {L"Static", -1, L"Web server &port", {14, 273, 74, 8}, true},
+        {L"Edit", 1016, L"8085", {93, 271, 36, 14}, true},
+        {L"Static", -1, L"of LibreHardwareMonitor", {136, 273, 145, 8}, true},
+        {L"Static", -1, L"Use&r, password", {14, 290, 74, 8}, true},
+        {L"Edit", 1017, L"", {93, 288, 91, 14}, true},
+        {L"Edit", 1018, L"", {190, 288, 91, 14}, true},
+        {L"Static", 1004, L"Delay must be numbers and smaller than 4 digits", {7, 313, 282, 8}, false},
+        {L"Button", 1000, L"Save", {183, 323, 50, 14}, true},
+        {L"Button", 1003, L"Cancel", {240, 323, 50, 14}, true},
     };
     // Children come in template order, which is also the tab order.
     std::vector<HWND> children;
@@ -192,8 +198,10 @@ TEST_F(SettingsDialogTest, LaysOutItsControlsAsTheTemplateSays) {
                 (GetWindowLongW(dialog.driver().item(1001), GWL_EXSTYLE) & WS_EX_CLIENTEDGE));
     EXPECT_EQ(styleOf(1010) & BS_TYPEMASK, BS_AUTOCHECKBOX);
     for (int id : {1011, 1012, 1013, 1014, 1015}) EXPECT_EQ(styleOf(id) & 3, CBS_DROPDOWNLIST) << id;
-    for (int id : {1000, 1001, 1002, 1003, 1010, 1011, 1012, 1013, 1014, 1015})
+    for (int id : {1000, 1001, 1002, 1003, 1010, 1011, 1012, 1013, 1014, 1015, 1016, 1017, 1018})
         EXPECT_TRUE(styleOf(id) & WS_TABSTOP) << id;
+    EXPECT_TRUE(styleOf(1016) & ES_NUMBER) << "the port takes digits only";
+    EXPECT_TRUE(styleOf(1018) & ES_PASSWORD) << "the password is not shown";
 }
 
 TEST_F(SettingsDialogTest, OpensWithTheStoredSettings) {
@@ -340,6 +348,7 @@ Preferences awayFromDefaults() {
     p.localDate = true;
     p.gpuCard = L"pci:1002:73bf:3:0.0";
     p.sensorSource = SensorSource::HWiNFO;
+    p.webServer = {8090, L"monitor", L"s\u00E9cret"};
     return p;
 }
 
@@ -388,7 +397,12 @@ TEST_F(SettingsDialogTest, OpensWithTheStoredPreferences) {
         EXPECT_EQ(d.entries(D::dateId).size(), 2u);
         EXPECT_EQ(d.entries(D::sensorSourceId),
                   (std::vector<std::wstring>{L"Automatic", L"Core Temp", L"HWiNFO",
-                                             L"LibreHardwareMonitor/OpenHardwareMonitor"}));
+                                             L"LibreHardwareMonitor (web server)",
+                                             L"Libre- or OpenHardwareMonitor (WMI)"}));
+        const WebServerSettings server = c.stored ? c.stored->webServer : WebServerSettings{};
+        EXPECT_EQ(d.text(D::webServerPortId), std::to_wstring(server.port));
+        EXPECT_EQ(d.text(D::webServerUserId), server.user);
+        EXPECT_EQ(d.text(D::webServerPasswordId), server.password);
         dialog.driver().click(D::cancelId);
         ASSERT_TRUE(dialog.finished(timeoutMs));
         RegDeleteTreeW(HKEY_CURRENT_USER, preferencesKeyPath);
@@ -410,6 +424,9 @@ TEST_F(SettingsDialogTest, SaveWritesEveryChoiceAndKeepsWhatTheDialogDoesNotShow
     d.choose(D::cardId, 2);
     d.choose(D::sensorSourceId, 2);
     ASSERT_TRUE(d.waitSelected(D::sensorSourceId, 2, timeoutMs));
+    SetDlgItemTextW(d.window(), D::webServerPortId, L"8090");
+    SetDlgItemTextW(d.window(), D::webServerUserId, L"monitor");
+    SetDlgItemTextW(d.window(), D::webServerPasswordId, L"s\u00E9cret");
     EXPECT_EQ(readPreferences(), before) << "nothing written before Save";
     d.click(D::saveId);
     ASSERT_TRUE(dialog.finished(timeoutMs));
@@ -455,7 +472,8 @@ TEST_F(SettingsDialogTest, EveryControlIsReachedByTheKeyboard) {
     ASSERT_TRUE(d.waitFocus(D::startupCheckId, timeoutMs));
     // Tab goes down the dialog, group by group, then round again.
     for (int id : {D::delayEditId, D::warningColoursId, D::temperatureUnitId, D::clockId, D::dateId, D::cardId,
-                   D::sensorSourceId, D::saveId, D::cancelId, D::startupCheckId}) {
+                   D::sensorSourceId, D::webServerPortId, D::webServerUserId, D::webServerPasswordId, D::saveId,
+                   D::cancelId, D::startupCheckId}) {
         d.pressKey(VK_TAB);
         ASSERT_TRUE(d.waitFocus(id, timeoutMs)) << id;
     }
@@ -465,7 +483,8 @@ TEST_F(SettingsDialogTest, EveryControlIsReachedByTheKeyboard) {
         int id;
     };
     for (Mnemonic m : {Mnemonic{L'g', D::cardId}, {L'u', D::temperatureUnitId}, {L'c', D::clockId},
-                       {L'd', D::dateId}, {L's', D::sensorSourceId}, {L'w', D::warningColoursId}}) {
+                       {L'd', D::dateId}, {L's', D::sensorSourceId}, {L'p', D::webServerPortId},
+                       {L'r', D::webServerUserId}, {L'w', D::warningColoursId}}) {
         d.pressAlt(m.letter);
         ASSERT_TRUE(d.waitFocus(m.id, timeoutMs)) << static_cast<char>(m.letter);
     }

@@ -87,7 +87,7 @@ TEST_F(Audio, RegistrationTruncatesAndNotificationsRound) {
     EXPECT_FALSE(info->updated);
     EXPECT_EQ(s.cpuLoad, 0);
     EXPECT_EQ(s.cpuTemp, 0);
-    EXPECT_FALSE(s.coreTempRunning);
+    EXPECT_FALSE(s.sensorSourceAnswered);
     EXPECT_TRUE(s.cpuName.empty());
     EXPECT_TRUE(s.cpuSpeed.empty());
     EXPECT_EQ(s.ramUsage, 0);

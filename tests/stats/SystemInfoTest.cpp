@@ -120,7 +120,7 @@ TEST_F(Collector, CyclesOnThisSystem) {
         EXPECT_NEAR(s.ramUsage, systemMemoryUsage(), 3);
         EXPECT_GT(s.ramUsage, 0);
         EXPECT_EQ(s.controllerBattery, NoController);
-        EXPECT_FALSE(s.coreTempRunning);  // no Core Temp on the test machines
+        EXPECT_FALSE(s.sensorSourceAnswered);  // no Core Temp on the test machines
         EXPECT_EQ(s.unreadMail, 0);       // not polled yet
     }
     // No graphics card library here: no reader, and no figures.
@@ -188,7 +188,7 @@ TEST_F(Collector, CoreTempComingAndGoing) {
         data.temp[1] = 51.2f;
         coreTemp.publish(data);
         info->onUpdate();
-        EXPECT_TRUE(s.coreTempRunning);
+        EXPECT_TRUE(s.sensorSourceAnswered);
         EXPECT_EQ(s.cpuTemp, 51);
         EXPECT_EQ(s.cpuName, L"Test CPU");
         EXPECT_EQ(s.cpuSpeed, L"3600.00MHz (100.00 x 36.00)");
@@ -196,7 +196,7 @@ TEST_F(Collector, CoreTempComingAndGoing) {
     }
     // Core Temp closed: the last readings stay for the page.
     info->onUpdate();
-    EXPECT_FALSE(s.coreTempRunning);
+    EXPECT_FALSE(s.sensorSourceAnswered);
     EXPECT_EQ(s.cpuTemp, 51);
     EXPECT_EQ(s.cpuName, L"Test CPU");
     EXPECT_EQ(s.cpuSpeed, L"3600.00MHz (100.00 x 36.00)");
@@ -207,7 +207,7 @@ TEST_F(Collector, CoreTempComingAndGoing) {
     data.temp[0] = 40.0f;
     again.publish(data);
     info->onUpdate();
-    EXPECT_TRUE(s.coreTempRunning);
+    EXPECT_TRUE(s.sensorSourceAnswered);
     EXPECT_EQ(s.cpuTemp, 40);
     EXPECT_EQ(s.cpuName, L"Other CPU");
 }
@@ -333,7 +333,7 @@ TEST_F(Collector, HwInfoWithoutCoreTempFillsTheProcessorAndTheCardAndCoreTempCom
     ASSERT_TRUE(hwinfo.ok());
     hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard(52.4, 77.0));
     info->onUpdate();
-    ASSERT_TRUE(s.coreTempRunning);
+    ASSERT_TRUE(s.sensorSourceAnswered);
     EXPECT_EQ(s.cpuName, L"AMD Ryzen 7 5800X");
     EXPECT_EQ(s.cpuTemp, 52) << "the processor's, not the hotter drive or board";
     EXPECT_FALSE(s.isFahrenheit);
@@ -360,17 +360,17 @@ TEST_F(Collector, HwInfoWithoutCoreTempFillsTheProcessorAndTheCardAndCoreTempCom
     }
     // Core Temp closed: HWiNFO in the next cycle.
     info->onUpdate();
-    EXPECT_TRUE(s.coreTempRunning);
+    EXPECT_TRUE(s.sensorSourceAnswered);
     EXPECT_EQ(s.cpuName, L"AMD Ryzen 7 5800X");
     EXPECT_TRUE(s.hasGpu);
 
-    // HWiNFO stops sharing: nothing runs; the hint and no card.
+    // HWiNFO stops sharing: nothing runs; its hint, not the start hint, and no card.
     auto stopped = hwinfostandin::build(hwinfostandin::amdDesktopWithIntelCard());
     hwinfostandin::put32(stopped, hwinfo::signatureAt, hwinfo::stoppedSignature);
     hwinfo.publish(stopped);
     info->onUpdate();
-    EXPECT_FALSE(s.coreTempRunning);
-    EXPECT_EQ(s.sensorHint, L"Start CoreTemp!");
+    EXPECT_FALSE(s.sensorSourceAnswered);
+    EXPECT_EQ(s.sensorHint, L"HWiNFO: Shared Memory on!");
     EXPECT_FALSE(s.hasGpu);
 }
 
@@ -385,12 +385,12 @@ TEST_F(Collector, ANamedSourceIsTheOnlyOneReadAndItsNameIsTheHint) {
     info->setPreferences(chosen);
     EXPECT_EQ(s.sensorHint, L"Start HWiNFO!") << "at once, before the next cycle";
     info->onUpdate();
-    EXPECT_FALSE(s.coreTempRunning);
+    EXPECT_FALSE(s.sensorSourceAnswered);
 
     hwinfostandin::Publisher hwinfo;
     hwinfo.publish(hwinfostandin::amdDesktopWithIntelCard(60.0));
     info->onUpdate();
-    EXPECT_TRUE(s.coreTempRunning);
+    EXPECT_TRUE(s.sensorSourceAnswered);
     EXPECT_EQ(s.cpuTemp, 60);
 
     chosen.sensorSource = SensorSource::CoreTemp;

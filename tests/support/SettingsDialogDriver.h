@@ -23,6 +23,9 @@ public:
     static constexpr int dateId = 1013;
     static constexpr int cardId = 1014;
     static constexpr int sensorSourceId = 1015;
+    static constexpr int webServerPortId = 1016;
+    static constexpr int webServerUserId = 1017;
+    static constexpr int webServerPasswordId = 1018;
 
     explicit SettingsDialogDriver(HWND dialog) : dialog_(dialog) {}
 

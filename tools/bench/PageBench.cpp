@@ -59,7 +59,7 @@ void row(const char* what, const std::vector<double>& reference, const std::vect
 void setRecord(SystemStats& s, int n) {
     s.cpuLoad = static_cast<int32_t>(50 + 45 * std::sin(n * 0.21));
     s.ramUsage = 40 + (n / 20) % 30;
-    s.coreTempRunning = true;
+    s.sensorSourceAnswered = true;
     s.cpuName = L"Intel(R) Core(TM) i7-9700K CPU @ 3.60GHz";
     s.cpuSpeed = (n / 10) % 2 ? L"3600.00MHz (100.00 x 36.00)" : L"4700.00MHz (100.00 x 47.00)";
     s.cpuVid = 1.2f + 0.01f * static_cast<float>((n / 7) % 5);

@@ -2,6 +2,8 @@
 // with and without the unread-mail walk, with Core Temp absent and present,
 // one processor-times sample, the clock text, and one read of the hardware
 // monitors' WMI. Prints medians in microseconds.
+#include "WebServerStandIn.h"  // winsock2.h before windows.h
+
 #include "ClockText.h"
 #include "CoreTemp.h"
 #include "CpuUsage.h"
@@ -14,6 +16,8 @@
 #include "ScopedWin.h"
 #include "SystemInfo.h"
 #include "UnreadMail.h"
+#include "WebServer.h"
+#include "WebServerTrees.h"
 
 #include "BenchClock.h"
 #include "FakeWmi.h"
@@ -263,6 +267,28 @@ void measureHwInfo() {
                 first, ready, later, listed.size());
 }
 
+// The web server's read as the worker makes it once a second: a real-size
+// tree over WinHTTP from a server on 127.0.0.1, and the parse alone.
+void measureWebServer() {
+    const std::string body = webtrees::tree(webtrees::realSize());
+    SensorSet set;
+    double parse = timed(500, [&] { webServerReadings(body, set); });
+    const size_t readings = set.size();
+    WebServerStandIn http;
+    if (!http.ok()) {
+        std::printf("web server: no port for the stand-in, not measured\n");
+        return;
+    }
+    http.answer({body, 200, 0, "", ""});
+    LibreWebServer server;
+    server.configure({http.port(), L"", L""});
+    bool ok = true;
+    double read = timed(200, [&] { ok = server.read(set) && ok; });
+    std::printf("web server read (WinHTTP, 127.0.0.1, %zu bytes, %zu readings%s): median %.1f us; of which parse "
+                "%.1f us\n",
+                body.size(), readings, ok ? "" : ", SOME FAILED", read, parse);
+}
+
 }  // namespace
 
 int main() {
@@ -327,6 +353,7 @@ int main() {
         std::printf("clockText: median %.2f us (%zu runs)\n", median(clock), clock.size());
     }
     measureHwInfo();
+    measureWebServer();
     measureFigures();
     measureHardwareMonitor();
 

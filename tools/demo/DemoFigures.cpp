@@ -7,11 +7,14 @@
 // that no vendor library reads). With --publish it only publishes, until it
 // is ended, for a benchmark's applet.
 //   DemoFigures.exe [--hwinfo] <program> [arguments...]
-//   DemoFigures.exe --publish coretemp|hwinfo|hwinfo-nocard
+//   DemoFigures.exe --publish coretemp|hwinfo|hwinfo-nocard|webserver|webserver-nocard
+#include "WebServerStandIn.h"  // winsock2.h before windows.h
+
 #include "CoreTempPublisher.h"
 #include "HwInfoPublisher.h"
 #include "StandInHost.h"
 #include "UnreadMail.h"
+#include "WebServerTrees.h"
 
 #include <windows.h>
 
@@ -122,7 +125,19 @@ int publishOnly(const std::wstring& which) {
             Sleep(250);
         }
     }
-    std::fprintf(stderr, "--publish wants coretemp, hwinfo or hwinfo-nocard\n");
+    if (which == L"webserver" || which == L"webserver-nocard") {
+        // LibreHardwareMonitor's web server on its default port, a tree of a
+        // real machine's size with the processor warming up and cooling.
+        WebServerStandIn http(static_cast<uint16_t>(WebServerSettings::defaultPort));
+        if (!http.ok()) return 1;
+        for (;;) {
+            auto machine = webtrees::realSize(drift(seconds(), 40.0, 75.0, 61.0, 1.0));
+            if (which == L"webserver-nocard") std::erase_if(machine, [](const auto& h) { return h.id[1] == 'g'; });
+            http.answer({webtrees::tree(machine), 200, 0, "", ""});
+            Sleep(250);
+        }
+    }
+    std::fprintf(stderr, "--publish wants coretemp, hwinfo, hwinfo-nocard, webserver or webserver-nocard\n");
     return 2;
 }
 

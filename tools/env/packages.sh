@@ -7,7 +7,7 @@ pendravine_packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
   xvfb x11-utils fonts-liberation fonts-crosextra-carlito googletest
-  nsis
+  nsis nlohmann-json3-dev
 )
 
 # Seconds to wait for another package manager to let go of its lock.
