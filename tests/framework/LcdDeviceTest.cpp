@@ -100,7 +100,7 @@ TEST_F(EmulatedLcd, OpensTheColourLcdAsPendravine) {
     auto calls = lcd.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().call, "init");
-    EXPECT_EQ(calls.front().rest, "name=\"Pendravine\" type=2 -> 1");
+    EXPECT_EQ(calls.front().rest, "name=\"Pendravine\" type=3 -> 1");
     EXPECT_EQ(calls.back().call, "shutdown");
 }
 
@@ -129,7 +129,7 @@ TEST_F(EmulatedLcd, ShutdownWithoutConnectionCallsNothing) {
     // After a refusal the emulator logs every call that still comes.
     auto calls = lcd.calls();
     ASSERT_EQ(calls.size(), 1u) << calls.back().call << " " << calls.back().rest;
-    EXPECT_EQ(calls[0].rest, "name=\"Pendravine\" type=2 -> 0");
+    EXPECT_EQ(calls[0].rest, "name=\"Pendravine\" type=3 -> 0");
 }
 
 TEST_F(EmulatedLcd, AnOpenLcdIsClosedOnceWhateverEndsTheDevice) {
