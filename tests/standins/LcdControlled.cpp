@@ -33,7 +33,7 @@ __declspec(dllexport) bool LogiLcdInit(wchar_t*, int) {
 __declspec(dllexport) bool LogiLcdIsConnected(int type) {
     if (type == 1) {
         ++monoChecks;
-        return connected && monoConnected;
+        return monoConnected;
     }
     ++connectedChecks;
     return connected;
@@ -73,7 +73,7 @@ __declspec(dllexport) void StandinSet(bool accepts, bool isConnected, int refuse
     heldCode = held;
 }
 
-// Whether a mono LCD is there (while the SDK is), how many of its pictures
+// Whether a mono LCD is there (the colour one is as StandinSet says), how many of its pictures
 // to refuse next, and its button code held down (0: none).
 __declspec(dllexport) void StandinSetMono(bool isConnected, int refuseNext, int held) {
     monoConnected = isConnected;
