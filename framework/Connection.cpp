@@ -35,8 +35,6 @@ std::unique_ptr<LcdOutput> LcdOutput::open(const ButtonState& heldBefore, const 
     // A button held since the last connection went is no new press.
     output->device->carryHeld(heldBefore);
     output->device->carryHeldMono(monoHeldBefore);
-    output->colourHeld = heldBefore;
-    output->monoHeld = monoHeldBefore;
     output->colour.link.start(nowMs);
     output->mono.link.start(nowMs);
     return output;
@@ -55,9 +53,10 @@ const ButtonState* LcdOutput::buttons() const { return colour.present ? device->
 
 const MonoButtons* LcdOutput::monoButtons() const { return mono.present ? device->monoButtons() : nullptr; }
 
-ButtonState LcdOutput::heldColour() const { return colour.present ? *device->buttons() : colourHeld; }
+// An LCD away is not polled, so its device keeps what it held when it went.
+ButtonState LcdOutput::heldColour() const { return *device->buttons(); }
 
-MonoButtons LcdOutput::heldMono() const { return mono.present ? *device->monoButtons() : monoHeld; }
+MonoButtons LcdOutput::heldMono() const { return *device->monoButtons(); }
 
 bool LcdOutput::show(Canvas& canvas) {
     if (!colour.present) return true;
@@ -89,42 +88,25 @@ bool LcdOutput::endFrame(bool colourAccepted, bool monoAccepted) {
     auto answer = [](LcdScreen& screen, bool accepted) {
         if (screen.present && screen.link.pictureAnswered(accepted)) screen.present = false;
     };
-    bool colourWas = colour.present, monoWas = mono.present;
     answer(colour, colourAccepted);
     answer(mono, monoAccepted);
-    if (colourWas && !colour.present) colourHeld = *device->buttons();
-    if (monoWas && !mono.present) {
-        monoHeld = *device->monoButtons();
-        monoSent = 0;
-    }
+    if (!mono.present) monoSent = 0;
     return goneAll();
 }
 
 bool LcdOutput::followPlugs(int64_t nowMs) {
     // The colour LCD of a session that never had a mono one is asked as it
     // always was; an LCD away is asked at the same pace, so one plugged in
-    // is followed within a second.
-    if (colour.link.checkDue(nowMs)) {
-        bool there = device->sdkReportsConnected();
-        if (colour.present && !there) colourHeld = *device->buttons();
-        if (!colour.present && there) {
-            device->carryHeld(colourHeld);
-            colour.link.start(nowMs);
-        }
-        colour.present = there;
-    }
-    if (mono.link.checkDue(nowMs)) {
-        bool there = device->sdkReportsMono();
-        if (mono.present && !there) {
-            monoHeld = *device->monoButtons();
-            monoSent = 0;
-        }
-        if (!mono.present && there) {
-            device->carryHeldMono(monoHeld);
-            mono.link.start(nowMs);
-        }
-        mono.present = there;
-    }
+    // is followed within a second. One coming back starts with no refusals
+    // and the buttons it held when it went.
+    auto follow = [nowMs](LcdScreen& screen, bool there) {
+        if (!screen.present && there) screen.link.start(nowMs);
+        screen.present = there;
+    };
+    if (colour.link.checkDue(nowMs)) follow(colour, device->sdkReportsConnected());
+    if (mono.link.checkDue(nowMs)) follow(mono, device->sdkReportsMono());
+    // Whatever it had, it may have lost while away.
+    if (!mono.present) monoSent = 0;
     return goneAll();
 }
 

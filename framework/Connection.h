@@ -105,9 +105,6 @@ private:
     uint64_t rowsComposition = 0;
     // The mono picture the LCD has; 0: none yet.
     uint64_t monoSent = 0;
-    // Buttons of an LCD that went away, for its return.
-    ButtonState colourHeld{};
-    MonoButtons monoHeld{};
 };
 
 // Preview mode's output: the window with its tray icon, and when the LCD is

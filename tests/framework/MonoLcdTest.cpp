@@ -361,9 +361,11 @@ TEST_F(BothLcds, ThreeRefusedMonoPicturesSendOnlyTheMonoLcdAway) {
 
 TEST_F(BothLcds, WhenNeitherIsLeftThePreviewWindowComesAndBothReturnTogether) {
     start(true, true);
+    // Button 2 pressed and held through it all: the next page, once.
+    lcd.setMono(true, 0, 0x0002);
     for (int i = 0; i < 3; ++i) frame();
     lcd.set(true, false);
-    lcd.setMono(false);
+    lcd.setMono(false, 0, 0x0002);
     int64_t start = clock.now;
     while (app->getWindow() == nullptr && clock.now - start <= 5000) frame();
     EXPECT_LE(clock.now - start, 1000);
@@ -372,7 +374,7 @@ TEST_F(BothLcds, WhenNeitherIsLeftThePreviewWindowComesAndBothReturnTogether) {
     EXPECT_EQ(lcd.counts().shutdowns, 1);
     // The software back with both: taken at the next try, 2 s after the loss.
     lcd.set(true, true);
-    lcd.setMono(true);
+    lcd.setMono(true, 0, 0x0002);
     LONG monoBefore = lcd.monoCounts().pictures;
     start = clock.now;
     while (!app->hasMonoLcd() && clock.now - start <= 5000) frame();
@@ -380,4 +382,5 @@ TEST_F(BothLcds, WhenNeitherIsLeftThePreviewWindowComesAndBothReturnTogether) {
     EXPECT_TRUE(app->isLcdMode());
     frame();
     EXPECT_EQ(lcd.monoCounts().pictures, monoBefore + 1);
+    EXPECT_EQ(app->getActiveMonoPage()->getName(), L"second") << "held through: no press on the new session";
 }
