@@ -120,6 +120,50 @@ TEST_F(EmulatedLcd, HandsEachPictureToTheLcd) {
     EXPECT_EQ(static_cast<BYTE>((*frame)[307199]), 307199 % 251);
 }
 
+TEST_F(EmulatedLcd, OneSessionTellsWhichKindsArePluggedIn) {
+    struct Case {
+        const wchar_t* lcds;
+        bool colour, mono;
+    };
+    for (const Case& c : {Case{L"colour", true, false}, Case{L"mono", false, true}, Case{L"both", true, true},
+                          Case{L"none", false, false}}) {
+        EnvVar lcds(L"LCDEMU_LCDS", c.lcds);
+        Tiravo::LcdDevice device;
+        ASSERT_TRUE(device.init()) << "the session opens whatever is plugged in";
+        EXPECT_EQ(device.sdkReportsConnected(), c.colour) << testsupport::toUtf8(c.lcds);
+        EXPECT_EQ(device.sdkReportsMono(), c.mono) << testsupport::toUtf8(c.lcds);
+        device.shutdown();
+    }
+}
+
+TEST_F(EmulatedLcd, TheMonoLcdTakesItsBytesAndGivesItsFourButtons) {
+    EnvVar lcds(L"LCDEMU_LCDS", L"mono");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", lcd.dir().file(L"frames"));
+    // Buttons 1 and 4 at once, then 3 held, in frames 2 to 4; a colour button reads up.
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"mono1+mono4@2, mono3@3-4, ok@2-4");
+    Tiravo::LcdDevice device;
+    ASSERT_TRUE(device.init());
+    std::vector<BYTE> pixels(Tiravo::MonoPixelBytes);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 3 ? 255 : 0;
+    EXPECT_TRUE(device.setMonoBackground(pixels.data()));
+    EXPECT_FALSE(device.setBackground(pixels.data())) << "no colour LCD plugged in";
+    std::vector<std::string> seen;
+    for (int frame = 1; frame <= 5; ++frame) {
+        device.poll();
+        device.pollMono();
+        std::string flags = device.buttons()->any() ? "colour " : "";
+        for (int i = 0; i < Tiravo::MonoButtonCount; ++i)
+            flags += device.monoButtons()->pressed(i) ? 'P' : device.monoButtons()->held(i) ? 'h' : '.';
+        seen.push_back(flags);
+        device.update();
+    }
+    device.shutdown();
+    EXPECT_EQ(seen, (std::vector<std::string>{"....", "P..P", "..P.", "..h.", "...."}));
+    auto frame = testsupport::readFile(lcd.dir().file(L"frames\\mono-000001.mono"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(std::vector<BYTE>(frame->begin(), frame->end()), pixels);
+}
+
 TEST_F(EmulatedLcd, ShutdownWithoutConnectionCallsNothing) {
     EnvVar refuse(L"LCDEMU_INIT", L"refuse");
     Tiravo::LcdDevice device;

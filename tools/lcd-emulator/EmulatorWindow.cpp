@@ -368,10 +368,10 @@ void EmulatorWindow::draw(HDC dc, const RECT& client) {
     RECT status = {margin, layout_.statusTop, clientWidth - margin, layout_.statusTop + statusHeight};
     std::wstring frameText;
     if (layout_.colour) frameText = frame ? L"Frame " + std::to_wstring(frame) : L"No picture yet";
-    if (layout_.mono) {
-        if (!frameText.empty()) frameText += L", mono ";
-        frameText += monoFrame ? L"frame " + std::to_wstring(monoFrame) : L"no mono picture yet";
-    }
+    if (layout_.mono && layout_.colour)
+        frameText += monoFrame ? L", mono frame " + std::to_wstring(monoFrame) : L", no mono picture yet";
+    else if (layout_.mono)
+        frameText = monoFrame ? L"Frame " + std::to_wstring(monoFrame) : L"No picture yet";
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     DrawTextW(dc, frameText.c_str(), -1, &status, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
