@@ -1,5 +1,6 @@
 #include "MonoPage.h"
 
+#include "Canvas.h"
 #include "Raster.h"
 
 #include <cstring>
@@ -7,10 +8,7 @@
 namespace Tiravo {
 
 void applyMonoRenderingSettings(Gdiplus::Graphics& graphics) {
-    graphics.SetCompositingMode(Gdiplus::CompositingModeSourceOver);
-    graphics.SetCompositingQuality(Gdiplus::CompositingQualityHighSpeed);
-    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeNone);
-    graphics.SetSmoothingMode(Gdiplus::SmoothingModeNone);
+    applyRenderingSettings(graphics);
     graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
     // Whole pixels only: grey text edges would fall on either side of the
     // threshold and make the letters ragged.

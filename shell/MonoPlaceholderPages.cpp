@@ -10,9 +10,7 @@ namespace {
 
 constexpr size_t historyLength = 60;
 
-void text(Gdiplus::Graphics& graphics, const std::wstring& line, float x, float y) {
-    Gdiplus::FontFamily arial(L"Arial");
-    Gdiplus::Font font(&arial, 11, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+void text(Gdiplus::Graphics& graphics, const Gdiplus::Font& font, const std::wstring& line, float x, float y) {
     Gdiplus::SolidBrush lit(Gdiplus::Color(255, 255, 255, 255));
     graphics.DrawString(line.c_str(), -1, &font, Gdiplus::PointF(x, y), &lit);
 }
@@ -57,10 +55,10 @@ void MonoFiguresPlaceholder::draw(const Tiravo::MonoButtons&) {
     if (figures == Figures::Processor) {
         // 2. The figures on the left, the time below them.
         std::swprintf(line, 64, L"CPU %d%%", stats.cpuLoad);
-        text(g, line, 0, 0);
+        text(g, font, line, 0, 0);
         std::swprintf(line, 64, L"RAM %d%%", stats.ramUsage);
-        text(g, line, 0, 14);
-        text(g, time, 0, 28);
+        text(g, font, line, 0, 14);
+        text(g, font, time, 0, 28);
         // 3. The load's history as bars on the right, newest rightmost.
         Gdiplus::SolidBrush lit(Gdiplus::Color(255, 255, 255, 255));
         int x = Tiravo::MonoWidth - static_cast<int>(history.size());
@@ -71,9 +69,9 @@ void MonoFiguresPlaceholder::draw(const Tiravo::MonoButtons&) {
         }
     } else {
         std::swprintf(line, 64, L"GPU %u%%", stats.hasGpu ? stats.gpu.load : 0u);
-        text(g, line, 0, 0);
-        text(g, stats.hasGpu ? stats.gpuName : L"No graphics card", 0, 14);
-        text(g, time, 0, 28);
+        text(g, font, line, 0, 0);
+        text(g, font, stats.hasGpu ? stats.gpuName : L"No graphics card", 0, 14);
+        text(g, font, time, 0, 28);
     }
     surfaceChanged();
 }
@@ -100,8 +98,6 @@ void MonoOptionsPlaceholder::draw(const Tiravo::MonoButtons&) {
     surface.clear();
     Gdiplus::Graphics& g = graphics();
     Gdiplus::SolidBrush lit(Gdiplus::Color(255, 255, 255, 255));
-    Gdiplus::FontFamily arial(L"Arial");
-    Gdiplus::Font font(&arial, 11, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
     Gdiplus::SolidBrush dark(Gdiplus::Color(255, 0, 0, 0));
     std::vector<std::wstring> items = menuItems();
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {

@@ -30,6 +30,9 @@ private:
     uint64_t sampledCycles = ~uint64_t{0};  // in the history
     std::wstring shownTime;
     std::deque<int32_t> history;
+    // Made once: a font costs far more to make than to draw with.
+    Gdiplus::FontFamily arial{L"Arial"};
+    Gdiplus::Font font{&arial, 11, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel};
 };
 
 // About, Settings and Exit Applet.
@@ -47,4 +50,6 @@ public:
 
 private:
     int drawnIndex = -1;
+    Gdiplus::FontFamily arial{L"Arial"};
+    Gdiplus::Font font{&arial, 11, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel};
 };

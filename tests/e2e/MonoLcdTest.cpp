@@ -197,3 +197,24 @@ TEST_F(MonoApplet, AMonoLcdPluggedInBesideTheColourOneIsTakenWithinTwoSeconds) {
     EXPECT_LE(mono.front(), 31 + 30);
     EXPECT_EQ(acceptedFrames("setBackground").size(), calls("update").size());
 }
+
+TEST_F(MonoApplet, AMonoKeyboardAloneFollowsTheKeyboardSoftwareThroughARestart) {
+    // The software goes after update 30 and refuses the applet for a second;
+    // frames count from 1 again at the new init.
+    EnvVar lcds(L"LCDEMU_LCDS", L"mono");
+    EnvVar loseAfter(L"LCDEMU_LOSE_AFTER", L"30");
+    EnvVar loseMs(L"LCDEMU_LOSE_MS", L"1000");
+    EnvVar buttons(L"LCDEMU_BUTTONS", monoExitFromFrame(40));
+    ChildProcess applet(program(), L"");
+    ASSERT_EQ(applet.wait(60000), std::optional<DWORD>(0)) << "ended from the mono LCD after the restart";
+    std::vector<EmulatorCall> inits;
+    for (const EmulatorCall& c : calls("init"))
+        if (accepted(c)) inits.push_back(c);
+    ASSERT_EQ(inits.size(), 2u);
+    EXPECT_LT(inits[1].timeMs - calls("lost")[0].timeMs, 1000.0 + 2000.0 + 500.0) << "taken again at the next try";
+    // A picture for the new session at once, though the page had not changed.
+    int afterRestart = 0;
+    for (const EmulatorCall& c : calls("monoSetBackground"))
+        afterRestart += accepted(c) && c.timeMs > inits[1].timeMs;
+    EXPECT_GE(afterRestart, 1);
+}

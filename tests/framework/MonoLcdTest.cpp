@@ -384,3 +384,27 @@ TEST_F(BothLcds, WhenNeitherIsLeftThePreviewWindowComesAndBothReturnTogether) {
     EXPECT_EQ(lcd.monoCounts().pictures, monoBefore + 1);
     EXPECT_EQ(app->getActiveMonoPage()->getName(), L"second") << "held through: no press on the new session";
 }
+
+TEST_F(BothLcds, WhileTheDisplaysAreOffTheMonoLcdIsBlackOnceAndItsPagesRest) {
+    start(true, true);
+    page->changing = true;
+    for (int i = 0; i < 3; ++i) frame();
+    int drawnBefore = page->frames;
+    auto displays = [&](DWORD state) {
+        testsupport::PowerSettingRecord record = testsupport::displayStateRecord(state);
+        SendMessageW(app->getEventsWindow(), WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE,
+                     reinterpret_cast<LPARAM>(&record.setting));
+    };
+    displays(0);
+    LONG monoBefore = lcd.monoCounts().pictures;
+    for (int i = 0; i < 10; ++i) frame();
+    ASSERT_TRUE(app->isDark());
+    EXPECT_EQ(lcd.monoCounts().pictures, monoBefore + 1) << "black, once";
+    EXPECT_EQ(lcd.lastMonoPicture(), std::vector<BYTE>(Tiravo::MonoPixelBytes, 0));
+    EXPECT_EQ(page->frames, drawnBefore) << "the mono pages rest";
+    displays(1);
+    frame();
+    EXPECT_FALSE(app->isDark());
+    EXPECT_EQ(lcd.monoCounts().pictures, monoBefore + 2) << "the page again at once";
+    EXPECT_EQ(lcd.lastMonoPicture()[10], 255);
+}
