@@ -91,8 +91,8 @@ Page* App::findPage(const std::wstring& pageName) const {
 }
 
 void App::pumpMessages(bool& running) {
-    if (connection->isLcd()) {
-        // Only the events window's broadcasts come in LCD mode, and they can
+    if (connection->hasAnyLcd()) {
+        // Only the events window's broadcasts come with an LCD, and they can
         // wait a moment; an empty look at the queue is a round trip to the
         // window system's server under Wine.
         int64_t now = clock().nowMs();

@@ -142,6 +142,8 @@ public:
     // Whether the colour LCD takes the pictures.
     bool isLcd() const { return current == State::Lcd && lcd->hasColour(); }
     bool hasMono() const { return current == State::Lcd && lcd->hasMono(); }
+    // Whether either LCD does: no preview window then.
+    bool hasAnyLcd() const { return current == State::Lcd; }
     bool isDark() const { return displaysOff.isOff(); }
     // The preview window; null with an LCD.
     HWND window() const;

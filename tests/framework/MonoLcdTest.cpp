@@ -408,3 +408,18 @@ TEST_F(BothLcds, WhileTheDisplaysAreOffTheMonoLcdIsBlackOnceAndItsPagesRest) {
     EXPECT_EQ(lcd.monoCounts().pictures, monoBefore + 2) << "the page again at once";
     EXPECT_EQ(lcd.lastMonoPicture()[10], 255);
 }
+
+TEST_F(BothLcds, WithTheMonoLcdAloneMessagesAreTakenFourTimesASecondAsWithTheColourOne) {
+    start(false, true);
+    frame();
+    // Posted after a frame took the messages: it waits for the next quarter second.
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP + 7, 0, 0);
+    MSG msg;
+    int64_t waited = 0;
+    while (PeekMessageW(&msg, nullptr, WM_APP + 7, WM_APP + 7, PM_NOREMOVE) && waited < 1000) {
+        frame();
+        waited += 66;
+    }
+    EXPECT_GE(waited, 200) << "not every frame: no window to paint";
+    EXPECT_LE(waited, 250 + 66);
+}
