@@ -136,6 +136,34 @@ TEST_F(EmulatedLcd, OneSessionTellsWhichKindsArePluggedIn) {
     }
 }
 
+TEST_F(EmulatedLcd, EitherLcdIsPluggedAndPulledByUpdatesAndBadEventsAreSaid) {
+    // Updates are counted from the library's loading: this test's process
+    // loads it here.
+    EnvVar plug(L"LCDEMU_PLUG", L"mono+@1, colour-@2, mono-@4, colour+@4, bogus, mono@3, mono+@36000000ms");
+    Tiravo::LcdDevice device;
+    ASSERT_TRUE(device.init());
+    std::vector<std::string> seen;
+    for (int update = 0; update <= 5; ++update) {
+        seen.push_back(std::string(device.sdkReportsConnected() ? "C" : "-") + (device.sdkReportsMono() ? "M" : "-"));
+        device.update();
+    }
+    device.shutdown();
+    EXPECT_EQ(seen, (std::vector<std::string>{"C-", "CM", "-M", "-M", "C-", "C-"}));
+    std::vector<std::string> said;
+    for (const auto& c : lcd.calls())
+        if (c.call == "bad-plug-item" || c.call == "plugged" || c.call == "pulled") said.push_back(c.call + " " + c.rest);
+    EXPECT_EQ(said, (std::vector<std::string>{"bad-plug-item \"bogus\"", "bad-plug-item \"mono@3\"", "plugged mono",
+                                              "pulled colour", "plugged colour", "pulled mono"}));
+
+    // By time: 7 ms after the loading is long past, though six updates are not seven.
+    EnvVar byTime(L"LCDEMU_PLUG", L"mono+@7ms");
+    Sleep(20);
+    Tiravo::LcdDevice again;
+    ASSERT_TRUE(again.init());
+    EXPECT_TRUE(again.sdkReportsMono());
+    again.shutdown();
+}
+
 TEST_F(EmulatedLcd, TheMonoLcdTakesItsBytesAndGivesItsFourButtons) {
     EnvVar lcds(L"LCDEMU_LCDS", L"mono");
     EnvVar capture(L"LCDEMU_CAPTURE_DIR", lcd.dir().file(L"frames"));
