@@ -53,6 +53,7 @@ public:
         return true;
     }
     void draw(const Tiravo::MonoButtons&) override {
+        if (still && stamps.size() > 1) return;
         surface.clear();
         wchar_t text[32];
         std::swprintf(text, 32, L"CPU %d%%", static_cast<int>(stamps.size() % 100));
@@ -61,6 +62,7 @@ public:
         surfaceChanged();
     }
     std::vector<double> stamps;
+    bool still = false;  // drawn once: what the framework costs a frame
 
 private:
     Gdiplus::FontFamily arial{L"Arial"};
@@ -148,12 +150,13 @@ int main() {
     // and on both. The emulator reads its LCDs at init.
     struct Run {
         const wchar_t* lcds;
-        bool colourFigures, monoFigures;
+        bool colourFigures, monoFigures, monoStill;
         const char* what;
     };
-    for (const Run& run : {Run{L"colour", true, false, "colour LCD alone, a colour page"},
-                           Run{L"mono", false, true, "mono LCD alone, a mono page"},
-                           Run{L"both", true, true, "both LCDs, a page on each"}}) {
+    for (const Run& run : {Run{L"colour", true, false, false, "colour LCD alone, a colour page"},
+                           Run{L"mono", false, true, false, "mono LCD alone, a mono page"},
+                           Run{L"both", true, true, false, "both LCDs, a page on each"},
+                           Run{L"both", true, true, true, "both LCDs, the mono page still"}}) {
         SetEnvironmentVariableW(L"LCDEMU_LCDS", run.lcds);
         BenchApp app;
         EmptyPage* page = run.colourFigures ? new ColourFiguresPage(&app, frames) : new EmptyPage(&app, frames);
@@ -161,6 +164,7 @@ int main() {
         MonoFiguresPage* mono = nullptr;
         if (run.monoFigures) {
             mono = new MonoFiguresPage(&app);
+            mono->still = run.monoStill;
             app.addMonoPage(mono);
         }
         app.run();
@@ -169,7 +173,7 @@ int main() {
         std::printf("frame loop, figures drawn anew every frame, %s: median %.3f ms per frame over %d frames%s\n",
                     run.what, median(gaps), frames,
                     run.monoFigures && !app.hasMonoLcd() ? " (no mono LCD was there!)" : "");
-        if (mono && !run.colourFigures) {
+        if (mono && !run.colourFigures && !run.monoStill) {
             Tiravo::MonoButtons none{};
             std::printf("mono page draw: median %.3f ms\n", medianOf(frames, [&] { mono->draw(none); }));
             std::vector<BYTE> bytes(Tiravo::MonoPixelBytes);
