@@ -3,6 +3,7 @@
 #include "Canvas.h"
 #include "Clock.h"
 #include "Connection.h"
+#include "MonoLcd.h"
 #include "Page.h"
 #include "SysException.h"
 
@@ -33,12 +34,14 @@ App::App(HINSTANCE instance, std::wstring name, LPCWSTR iconResource, int64_t fr
     // Pages make their surfaces in their constructors, so GDI+ must be up
     // before any page exists.
     canvas = std::make_unique<Canvas>();
+    mono = std::make_unique<MonoLcd>(*this);
     theApp = this;
 }
 
 App::~App() {
     // Pages first: the canvas shuts GDI+ down, and page surfaces are GDI+.
     while (!pages.empty()) pages.pop_front();
+    mono->clear();
     canvas.reset();
     connection.reset();
     if (theApp == this) theApp = nullptr;
@@ -46,6 +49,7 @@ App::~App() {
 
 HWND App::getWindow() const { return connection->window(); }
 bool App::isLcdMode() const { return connection->isLcd(); }
+bool App::hasMonoLcd() const { return connection->hasMono(); }
 bool App::isDark() const { return connection->isDark(); }
 HWND App::getEventsWindow() const { return connection->eventsWindow(); }
 
@@ -68,6 +72,18 @@ void App::addPage(Page* page, bool atFront) {
         pages.emplace_back(page);
 }
 
+void App::addMonoPage(MonoPage* page) { mono->add(std::unique_ptr<MonoPage>(page)); }
+
+void App::setMonoLabelPainter(MonoLabelPainter painter) { mono->setLabelPainter(painter); }
+
+MonoPage* App::findMonoPage(const std::wstring& pageName) const { return mono->find(pageName); }
+
+MonoPage* App::getActiveMonoPage() const { return mono->active(); }
+
+const BYTE* App::getMonoPicture() const { return mono->picture(); }
+
+uint64_t App::getMonoPictureVersion() const { return mono->pictureVersion(); }
+
 Page* App::findPage(const std::wstring& pageName) const {
     for (const auto& page : pages)
         if (page->getName() == pageName) return page.get();
@@ -75,8 +91,8 @@ Page* App::findPage(const std::wstring& pageName) const {
 }
 
 void App::pumpMessages(bool& running) {
-    if (connection->isLcd()) {
-        // Only the events window's broadcasts come in LCD mode, and they can
+    if (connection->hasAnyLcd()) {
+        // Only the events window's broadcasts come with an LCD, and they can
         // wait a moment; an empty look at the queue is a round trip to the
         // window system's server under Wine.
         int64_t now = clock().nowMs();
@@ -103,6 +119,7 @@ const ButtonState* App::frameButtons() const {
 void App::run() {
     if (!activePage) throw SysException(L"Main page not created or activated", L"Tiravo Init Error");
     for (auto& page : pages) page->loadResources(canvas.get());
+    mono->loadResources(canvas.get());
 
     Clock& time = clock();
     bool running = true;
@@ -122,7 +139,7 @@ void App::run() {
     }
 }
 
-bool App::runFrame(const ButtonState* buttons) {
+bool App::runFrame(const ButtonState* buttons, const MonoButtons* monoButtons) {
     bool running = true;
     // In both modes: the events window hears resume and the displays.
     pumpMessages(running);
@@ -167,6 +184,14 @@ bool App::runFrame(const ButtonState* buttons) {
     }
     composeCanvas(transitionFrame, previousSurface, progress, type);
     connection->show(*canvas);
+
+    // After the colour pages, which tick the collector: the mono pages read
+    // the same figures. They rest while no mono LCD is there.
+    if (!monoButtons) monoButtons = connection->monoButtons();
+    if (monoButtons && !mono->empty()) {
+        if (!mono->frame(*monoButtons, clock().nowMs())) running = false;
+        connection->showMono(mono->picture(), mono->pictureVersion());
+    }
     connection->endFrame();
     buttonsGiven = false;
     return running;
@@ -196,8 +221,8 @@ void App::switchPage(Page* next, int32_t type) {
     transitionProgress = transitionProgress < 1.0f ? 1.0f - transitionProgress : 0.0f;
     if (left) left->onDeactivate();
     // Buttons still held from the press that caused the switch count as held,
-    // not pressed, on the new page.
-    connection->poll();
+    // not pressed, on the new page. The mono LCD's are its own.
+    connection->poll(false);
     if (buttonsGiven) givenButtons.clearPressed();
     next->onActivate();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ButtonState.h"
+#include "MonoPage.h"
 
 #include <cstdint>
 #include <list>
@@ -24,6 +25,7 @@ enum MenuCommand : int {
 
 class Canvas;
 class Connection;
+class MonoLcd;
 class Page;
 
 // Keeps COM initialised on this thread for the life of the owner.
@@ -55,24 +57,40 @@ public:
     void setMainPage(Page* page);
     // Registers a further page; takes ownership.
     void addPage(Page* page, bool atFront);
+    // Registers a page of the mono LCD (see MonoPage.h for the order's
+    // meaning); takes ownership.
+    void addMonoPage(MonoPage* page);
+    // Draws the buttons' labels for a second after a press on the mono LCD;
+    // none without.
+    void setMonoLabelPainter(MonoLabelPainter painter);
     // The frame loop; returns when the program is to end.
     void run();
     // One frame of the loop without its sleep: buttons, pages, slide,
-    // composition and the picture's way out. Tests and benchmarks may hand
-    // in the buttons (null: the LCD's, or none in preview mode). False when
-    // the program is to end.
-    bool runFrame(const ButtonState* buttons = nullptr);
+    // composition and the pictures' way out. Tests and benchmarks may hand
+    // in the buttons (null: the LCD's, or none in preview mode), and the
+    // mono LCD's: given, the mono pages run whether that LCD is there or
+    // not. False when the program is to end.
+    bool runFrame(const ButtonState* buttons = nullptr, const MonoButtons* monoButtons = nullptr);
     void switchPage(Page* next, int32_t type);
 
     Page* findPage(const std::wstring& name) const;
     Page* getMainPage() const { return mainPage; }
     Page* getActivePage() const { return activePage; }
+    MonoPage* findMonoPage(const std::wstring& name) const;
+    MonoPage* getActiveMonoPage() const;
+    // The mono pages' last picture (6,880 bytes) and its version, which
+    // moves when the picture changed.
+    const BYTE* getMonoPicture() const;
+    uint64_t getMonoPictureVersion() const;
     int32_t getTransitionType() const { return transitionType; }
     std::wstring getName() const { return name; }
     HINSTANCE getInstance() const { return instance; }
     // The preview window; null in LCD mode.
     HWND getWindow() const;
+    // Whether the colour LCD takes the pictures.
     bool isLcdMode() const;
+    // Whether a mono LCD does.
+    bool hasMonoLcd() const;
     // While Windows has the displays off (or the session is not the
     // console's) the pages rest and the LCD is black.
     bool isDark() const;
@@ -112,6 +130,7 @@ private:
     Page* activePage = nullptr;
     Page* previousPage = nullptr;
     std::list<std::unique_ptr<Page>> pages;
+    std::unique_ptr<MonoLcd> mono;
     int32_t transitionType = 3;
     float transitionProgress = 1.0f;
     bool transitioning = false;

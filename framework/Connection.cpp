@@ -20,15 +20,23 @@ const BYTE* blackRows() {
 
 }  // namespace
 
-// The LCD's connection.
+// A session of the SDK.
 
-std::unique_ptr<LcdOutput> LcdOutput::open(const ButtonState& heldBefore, int64_t nowMs) {
+std::unique_ptr<LcdOutput> LcdOutput::open(const ButtonState& heldBefore, const MonoButtons& monoHeldBefore,
+                                           int64_t nowMs) {
     auto device = std::make_unique<LcdDevice>();
     if (!device->init()) return nullptr;
-    // A button held since the last connection went is no new press.
-    device->carryHeld(heldBefore);
     std::unique_ptr<LcdOutput> output(new LcdOutput(std::move(device)));
-    output->link.start(nowMs);
+    // An SDK that opened without a mono LCD serves the colour one, as it
+    // always did; beside a mono one, the colour one must be asked for.
+    output->mono.present = output->device->sdkReportsMono();
+    output->colour.present = !output->mono.present || output->device->sdkReportsConnected();
+    if (output->goneAll()) return nullptr;
+    // A button held since the last connection went is no new press.
+    output->device->carryHeld(heldBefore);
+    output->device->carryHeldMono(monoHeldBefore);
+    output->colour.link.start(nowMs);
+    output->mono.link.start(nowMs);
     return output;
 }
 
@@ -36,11 +44,22 @@ LcdOutput::LcdOutput(std::unique_ptr<LcdDevice> device) : device(std::move(devic
 
 LcdOutput::~LcdOutput() = default;
 
-void LcdOutput::poll() { device->poll(); }
+void LcdOutput::poll(bool monoToo) {
+    if (colour.present) device->poll();
+    if (monoToo && mono.present) device->pollMono();
+}
 
-const ButtonState* LcdOutput::buttons() const { return device->buttons(); }
+const ButtonState* LcdOutput::buttons() const { return colour.present ? device->buttons() : nullptr; }
+
+const MonoButtons* LcdOutput::monoButtons() const { return mono.present ? device->monoButtons() : nullptr; }
+
+// An LCD away is not polled, so its device keeps what it held when it went.
+ButtonState LcdOutput::heldColour() const { return *device->buttons(); }
+
+MonoButtons LcdOutput::heldMono() const { return *device->monoButtons(); }
 
 bool LcdOutput::show(Canvas& canvas) {
+    if (!colour.present) return true;
     if (!rows) {
         rows = std::make_unique<BYTE[]>(LcdPixelBytes);
         rowsComposition = canvas.compositionCount() - 1;
@@ -53,14 +72,43 @@ bool LcdOutput::show(Canvas& canvas) {
     return device->setBackground(rows.get());
 }
 
-bool LcdOutput::showBlack() { return device->setBackground(blackRows()); }
+bool LcdOutput::showBlack() { return !colour.present || device->setBackground(blackRows()); }
 
-bool LcdOutput::endFrame(bool accepted) {
-    device->update();
-    return link.pictureAnswered(accepted);
+bool LcdOutput::showMono(const BYTE* pixels, uint64_t version) {
+    // The SDK keeps the mono picture: a picture already there is not sent
+    // again, which is most frames of a page of figures.
+    if (!mono.present || version == monoSent) return true;
+    bool accepted = device->setMonoBackground(pixels);
+    if (accepted) monoSent = version;
+    return accepted;
 }
 
-bool LcdOutput::goneWhenAsked(int64_t nowMs) { return link.checkDue(nowMs) && !device->sdkReportsConnected(); }
+bool LcdOutput::endFrame(bool colourAccepted, bool monoAccepted) {
+    device->update();
+    auto answer = [](LcdScreen& screen, bool accepted) {
+        if (screen.present && screen.link.pictureAnswered(accepted)) screen.present = false;
+    };
+    answer(colour, colourAccepted);
+    answer(mono, monoAccepted);
+    if (!mono.present) monoSent = 0;
+    return goneAll();
+}
+
+bool LcdOutput::followPlugs(int64_t nowMs) {
+    // The colour LCD of a session that never had a mono one is asked as it
+    // always was; an LCD away is asked at the same pace, so one plugged in
+    // is followed within a second. One coming back starts with no refusals
+    // and the buttons it held when it went.
+    auto follow = [nowMs](LcdScreen& screen, bool there) {
+        if (!screen.present && there) screen.link.start(nowMs);
+        screen.present = there;
+    };
+    if (colour.link.checkDue(nowMs)) follow(colour, device->sdkReportsConnected());
+    if (mono.link.checkDue(nowMs)) follow(mono, device->sdkReportsMono());
+    // Whatever it had, it may have lost while away.
+    if (!mono.present) monoSent = 0;
+    return goneAll();
+}
 
 // Preview mode's window.
 
@@ -87,7 +135,7 @@ Connection::Connection(HINSTANCE instance, std::wstring name, LPCWSTR iconResour
     : instance(instance), name(std::move(name)), iconResource(iconResource) {
     events = std::make_unique<SystemEvents>(instance);
     int64_t now = clock().nowMs();
-    lcd = LcdOutput::open(carried, now);
+    lcd = LcdOutput::open(carried, monoCarried, now);
     if (lcd)
         current = State::Lcd;
     else
@@ -124,7 +172,7 @@ bool Connection::follow() {
     case State::Lcd:
         if (retakeWanted)
             retake(now);
-        else if (lcd->goneWhenAsked(now))
+        else if (lcd->followPlugs(now))
             lose(now);
         break;
     }
@@ -138,9 +186,10 @@ void Connection::enterPreview(State state, int64_t nowMs) {
 }
 
 void Connection::tryLcd(int64_t nowMs) {
-    lcd = LcdOutput::open(carried, nowMs);
+    lcd = LcdOutput::open(carried, monoCarried, nowMs);
     if (!lcd) return;
     carried = ButtonState{};
+    monoCarried = MonoButtons{};
     // From here on the program runs as if it had started with the LCD. The
     // window goes without ending the loop, and its tray icon with it, but
     // only at the end of this frame: taking the icon down may wait on the
@@ -150,28 +199,36 @@ void Connection::tryLcd(int64_t nowMs) {
     current = State::Lcd;
 }
 
+void Connection::keepHeld() {
+    carried = lcd->heldColour();
+    monoCarried = lcd->heldMono();
+}
+
 void Connection::lose(int64_t nowMs) {
-    carried = *lcd->buttons();
+    keepHeld();
     lcd.reset();
     // The loss counts as a try: the next comes 2 s on, as at a start without it.
     enterPreview(State::Lost, nowMs);
 }
 
 void Connection::retake(int64_t nowMs) {
-    carried = *lcd->buttons();
+    keepHeld();
     lcd.reset();
-    lcd = LcdOutput::open(carried, nowMs);
-    if (lcd)
+    lcd = LcdOutput::open(carried, monoCarried, nowMs);
+    if (lcd) {
         carried = ButtonState{};
-    else
+        monoCarried = MonoButtons{};
+    } else
         enterPreview(State::Lost, nowMs);
 }
 
-void Connection::poll() {
-    if (lcd) lcd->poll();
+void Connection::poll(bool monoToo) {
+    if (lcd) lcd->poll(monoToo);
 }
 
 const ButtonState* Connection::buttons() const { return lcd ? lcd->buttons() : nullptr; }
+
+const MonoButtons* Connection::monoButtons() const { return lcd ? lcd->monoButtons() : nullptr; }
 
 void Connection::show(Canvas& canvas) {
     if (lcd)
@@ -180,12 +237,20 @@ void Connection::show(Canvas& canvas) {
         preview->show();
 }
 
+void Connection::showMono(const BYTE* pixels, uint64_t version) {
+    if (lcd) monoAccepted = lcd->showMono(pixels, version);
+}
+
 void Connection::showDark() {
-    if (lcd) accepted = lcd->showBlack();
+    if (!lcd) return;
+    accepted = lcd->showBlack();
+    static const BYTE black[MonoPixelBytes] = {};
+    monoAccepted = lcd->showMono(black, LcdOutput::monoBlack);
 }
 
 void Connection::endFrame() {
-    if (lcd && lcd->endFrame(std::exchange(accepted, true))) lose(clock().nowMs());
+    if (lcd && lcd->endFrame(std::exchange(accepted, true), std::exchange(monoAccepted, true)))
+        lose(clock().nowMs());
     leaving.reset();
 }
 

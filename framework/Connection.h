@@ -1,31 +1,38 @@
 #pragma once
-// Where the picture goes, and every way that changes, in one place.
+// Where the pictures go, and every way that changes, in one place.
 //
-// States (State below):
-//   Lcd      the LCD takes the pictures and gives the buttons (LcdOutput).
+// One SDK session serves both kinds of LCD: the colour one and the mono one.
+// States (State below), of the session:
+//   Lcd      the session is open and at least one LCD is plugged in; each
+//            LCD there takes its pictures and gives its buttons (LcdOutput).
 //   Preview  no LCD since the start: the preview window and tray icon, and a
-//            try of the LCD every 2 s (PreviewOutput).
-//   Lost     the LCD went: as Preview, with the tries counted from the loss;
-//            the buttons held when it went count as held, never as new
-//            presses, on the next connection.
+//            try of the session every 2 s (PreviewOutput).
+//   Lost     every LCD went: as Preview, with the tries counted from the
+//            loss; the buttons held when they went count as held, never as
+//            new presses, on the next connection.
+// Each LCD of an open session is there or away on its own (LcdScreen): the
+// colour LCD is taken as there at an opening unless a mono one is, when the
+// SDK is asked; the mono LCD when the SDK says so. Either is asked about
+// every 500 ms, whether there or away, and three pictures it refused in a
+// row send it away; one coming back carries the buttons it held.
 // Dark is no state but a flag over the three: the displays are off, or this
-// session is not the console's. The pages rest and an LCD shows black, while
-// the state goes on beneath it (the tries, the LCD's watch).
+// session is not the console's. The pages rest and the LCDs show black,
+// while the state goes on beneath it (the tries, the LCDs' watches).
 //
 // Transitions, all in Connection.cpp (follow between frames, endFrame at the
 // end of each):
-//   Lcd -> Lost            the SDK says the LCD is gone (asked every 500 ms),
-//                          or three pictures in a row were refused;
+//   Lcd -> Lost            the last LCD there went away;
 //   Lcd -> Lcd or Lost     a re-take after a resume, or after the displays
 //                          came back from a long dark period (a sleep may
 //                          have gone untold): closed and opened anew, Lost
-//                          when the opening fails;
+//                          when the opening fails or finds no LCD;
 //   Preview, Lost -> Lcd   a try opens it; the window goes at the end of that
-//                          frame, after the LCD's first picture.
+//                          frame, after the LCDs' first pictures.
 // A resume heard without the LCD asks for nothing: the next try opens it anew.
 
 #include "ButtonState.h"
 #include "LcdLink.h"
+#include "MonoPage.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,38 +47,64 @@ class LcdDevice;
 class PreviewWindow;
 class SystemEvents;
 
-// One connection to the LCD: the device, its link watch and the rows last
-// exported for it. A new connection is a new object, so nothing of an earlier
-// one (refusals, rows) carries over but the buttons it is handed.
+// One LCD of a session: whether it is there, and its watch.
+struct LcdScreen {
+    bool present = false;
+    LinkWatch link;
+};
+
+// One session of the SDK: the device, each LCD's state and the pictures last
+// handed to them. A new session is a new object, so nothing of an earlier one
+// (refusals, rows) carries over but the buttons it is handed.
 class LcdOutput {
 public:
-    // The LCD opened now, or null when it is not there. Buttons held on the
-    // connection before count as held here.
-    static std::unique_ptr<LcdOutput> open(const ButtonState& heldBefore, int64_t nowMs);
+    // The session opened now, or null when the SDK is not there or has no
+    // LCD. Buttons held before count as held here.
+    static std::unique_ptr<LcdOutput> open(const ButtonState& heldBefore, const MonoButtons& monoHeldBefore,
+                                           int64_t nowMs);
     ~LcdOutput();
     LcdOutput(const LcdOutput&) = delete;
     LcdOutput& operator=(const LcdOutput&) = delete;
 
-    void poll();
+    bool hasColour() const { return colour.present; }
+    bool hasMono() const { return mono.present; }
+    // The buttons of each LCD there, polled once a frame (the colour ones
+    // again at a switch of pages).
+    void poll(bool monoToo);
+    // Null while that LCD is away.
     const ButtonState* buttons() const;
-    // The canvas to the LCD, exported again unless these rows are of the
-    // canvas's present picture; false when the LCD refused it.
+    const MonoButtons* monoButtons() const;
+    // What each LCD holds now, or held when it went away.
+    ButtonState heldColour() const;
+    MonoButtons heldMono() const;
+    // The canvas to the colour LCD, exported again unless these rows are of
+    // the canvas's present picture; false when the LCD refused it.
     bool show(Canvas& canvas);
     // An opaque black picture; false when refused.
     bool showBlack();
-    // The frame's end: the LCD's update. True when the picture's answer
-    // completed a loss.
-    bool endFrame(bool accepted);
-    // Whether the SDK, when it is time to ask, says the LCD went.
-    bool goneWhenAsked(int64_t nowMs);
+    // The mono picture of the given version, handed over only when the LCD
+    // has not had it yet; false when refused.
+    bool showMono(const BYTE* pixels, uint64_t version);
+    // The frame's end: the update, and each picture's answer. True when no
+    // LCD is left.
+    bool endFrame(bool colourAccepted, bool monoAccepted);
+    // Asks the SDK about each LCD when its time comes; true when none is
+    // left.
+    bool followPlugs(int64_t nowMs);
+
+    // The version that stands for the black mono picture.
+    static constexpr uint64_t monoBlack = ~uint64_t{0};
 
 private:
     explicit LcdOutput(std::unique_ptr<LcdDevice> device);
+    bool goneAll() const { return !colour.present && !mono.present; }
 
     std::unique_ptr<LcdDevice> device;
-    LinkWatch link;
+    LcdScreen colour, mono;
     std::unique_ptr<BYTE[]> rows;
     uint64_t rowsComposition = 0;
+    // The mono picture the LCD has; 0: none yet.
+    uint64_t monoSent = 0;
 };
 
 // Preview mode's output: the window with its tray icon, and when the LCD is
@@ -106,9 +139,13 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    bool isLcd() const { return current == State::Lcd; }
+    // Whether the colour LCD takes the pictures.
+    bool isLcd() const { return current == State::Lcd && lcd->hasColour(); }
+    bool hasMono() const { return current == State::Lcd && lcd->hasMono(); }
+    // Whether either LCD does: no preview window then.
+    bool hasAnyLcd() const { return current == State::Lcd; }
     bool isDark() const { return displaysOff.isOff(); }
-    // The preview window; null with the LCD.
+    // The preview window; null with an LCD.
     HWND window() const;
     // The window that hears the system; null if it could not be made.
     HWND eventsWindow() const;
@@ -116,12 +153,17 @@ public:
     // Between frames, never inside a modal loop (a window it takes down may
     // own an open dialog). True when the displays came back just now.
     bool follow();
-    // The LCD's buttons, once a frame and at a switch of pages.
-    void poll();
-    // Null without the LCD.
+    // The LCDs' buttons, once a frame, and the colour ones at a switch of
+    // pages.
+    void poll(bool monoToo = true);
+    // Null without the colour LCD.
     const ButtonState* buttons() const;
+    // Null without the mono LCD.
+    const MonoButtons* monoButtons() const;
     // The frame's picture: the canvas, or black while dark.
     void show(Canvas& canvas);
+    // The mono picture of this version (see LcdOutput::showMono).
+    void showMono(const BYTE* pixels, uint64_t version);
     void showDark();
     // The end of every frame.
     void endFrame();
@@ -131,6 +173,8 @@ private:
 
     void enterPreview(State state, int64_t nowMs);
     void tryLcd(int64_t nowMs);
+    // The buttons held on the LCDs there, for the next session.
+    void keepHeld();
     void lose(int64_t nowMs);
     void retake(int64_t nowMs);
 
@@ -146,8 +190,10 @@ private:
     std::unique_ptr<PreviewOutput> leaving;
     // What the lost connection held, for the next one.
     ButtonState carried{};
-    // The LCD's answer to this frame's picture.
+    MonoButtons monoCarried{};
+    // Each LCD's answer to this frame's picture.
     bool accepted = true;
+    bool monoAccepted = true;
 };
 
 }  // namespace Tiravo

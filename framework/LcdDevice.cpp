@@ -9,6 +9,7 @@ namespace {
 
 constexpr wchar_t sdkKey[] =
     L"SOFTWARE\\Classes\\CLSID\\{D0E790A5-01A7-49AE-AE0B-E986BDD0C21B}\\ServerBinary";
+constexpr int monoLcd = 1;
 constexpr int colourLcd = 2;
 
 // The SDK library path from the registry; empty when the key or value is
@@ -31,6 +32,7 @@ std::wstring sdkLibraryPath() {
 }  // namespace
 
 const int LcdDevice::buttonCodes[ButtonCount] = {0x1000, 0x0200, 0x2000, 0x0100, 0x4000, 0x0400, 0x0800};
+const int LcdDevice::monoButtonCodes[MonoButtonCount] = {0x0001, 0x0002, 0x0004, 0x0008};
 
 bool LcdDevice::init() {
     std::wstring path = sdkLibraryPath();
@@ -46,11 +48,13 @@ bool LcdDevice::init() {
     lcdIsConnected = procAddress<IsConnectedFn>(library, "LogiLcdIsConnected");
     lcdIsButtonPressed = procAddress<IsButtonPressedFn>(library, "LogiLcdIsButtonPressed");
     lcdSetBackground = procAddress<SetBackgroundFn>(library, "LogiLcdColorSetBackground");
+    lcdMonoSetBackground = procAddress<SetBackgroundFn>(library, "LogiLcdMonoSetBackground");
     lcdUpdate = procAddress<VoidFn>(library, "LogiLcdUpdate");
     lcdShutdown = procAddress<VoidFn>(library, "LogiLcdShutdown");
 
     wchar_t name[] = L"Pendravine";
-    open = lcdInit(name, colourLcd);
+    // One session serves a keyboard of either kind, or one of each.
+    open = lcdInit(name, monoLcd | colourLcd);
     return open;
 }
 
@@ -61,11 +65,25 @@ void LcdDevice::poll() {
     }
 }
 
+void LcdDevice::pollMono() {
+    for (int i = 0; i < MonoButtonCount; ++i) {
+        bool down = lcdIsButtonPressed && lcdIsButtonPressed(monoButtonCodes[i]);
+        monoState.set(i, down && !monoState.held(i), down);
+    }
+}
+
 bool LcdDevice::sdkReportsConnected() { return !lcdIsConnected || lcdIsConnected(colourLcd); }
+
+bool LcdDevice::sdkReportsMono() { return lcdIsConnected && lcdMonoSetBackground && lcdIsConnected(monoLcd); }
 
 void LcdDevice::carryHeld(const ButtonState& earlier) {
     state = earlier;
     state.clearPressed();
+}
+
+void LcdDevice::carryHeldMono(const MonoButtons& earlier) {
+    monoState = earlier;
+    monoState.clearPressed();
 }
 
 bool LcdDevice::setBackground(std::unique_ptr<BYTE[]> pixels) {
@@ -74,6 +92,10 @@ bool LcdDevice::setBackground(std::unique_ptr<BYTE[]> pixels) {
 
 bool LcdDevice::setBackground(const BYTE* pixels) {
     return !lcdSetBackground || lcdSetBackground(const_cast<BYTE*>(pixels));
+}
+
+bool LcdDevice::setMonoBackground(const BYTE* pixels) {
+    return !lcdMonoSetBackground || lcdMonoSetBackground(const_cast<BYTE*>(pixels));
 }
 
 void LcdDevice::update() {

@@ -19,6 +19,7 @@ void RateUpdater::tick() {
     }
     if (now - lastRun < interval) return;
     lastRun = lastRun == -1 ? now : lastRun + interval;
+    ++cycleCount;
     onUpdate();
 }
 

@@ -18,6 +18,9 @@ public:
     // The next tick runs onUpdate at once, and the cadence counts from there:
     // after a rest nothing is owed.
     void restart() { lastRun = -1; }
+    // How many times onUpdate has run: a reader that keeps the count it saw
+    // knows when new results came, whoever ticks.
+    uint64_t cycles() const { return cycleCount; }
 
     static constexpr int64_t maxOwed = 10;
 
@@ -27,6 +30,7 @@ protected:
 private:
     int64_t interval;
     int64_t lastRun = -1;  // never run
+    uint64_t cycleCount = 0;
 };
 
 }  // namespace Tiravo

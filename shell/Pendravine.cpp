@@ -3,6 +3,7 @@
 #include "AudioDevicePage.h"
 #include "GpuReaders.h"
 #include "MainPage.h"
+#include "MonoPlaceholderPages.h"
 #include "MoreFiguresPage.h"
 #include "OptionsPage.h"
 #include "PreferencesStore.h"
@@ -29,6 +30,12 @@ Pendravine::Pendravine(HINSTANCE instance)
     addPage(new OptionsPage(this), false);
     // Behind the menus in the list, so their order stays as it was.
     addPage(new MoreFiguresPage(this, systemInfo.get()), false);
+
+    // The mono LCD's: its view pages in the order its buttons walk them, then its menu.
+    using Figures = MonoFiguresPlaceholder::Figures;
+    addMonoPage(new MonoFiguresPlaceholder(this, systemInfo.get(), Figures::Processor));
+    addMonoPage(new MonoFiguresPlaceholder(this, systemInfo.get(), Figures::Graphics));
+    addMonoPage(new MonoOptionsPlaceholder(this));
 }
 
 Pendravine::~Pendravine() {

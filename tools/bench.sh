@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
 #   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures]
-#                  [--coretemp | --hwinfo | --hwinfo-nocard | --webserver | --webserver-nocard]
+#                  [--coretemp | --hwinfo | --hwinfo-nocard | --webserver | --webserver-nocard] [--mono | --both]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
 # page:  the frames of a scripted minute (collection cycles every 300 ms, a
@@ -24,6 +24,8 @@
 #        Temp's run has no card; --webserver: LibreHardwareMonitor's web
 #        server played by the tests' own on port 8085, read by the applet's
 #        worker once a second; --webserver-nocard without its card);
+#        --mono, --both: a keyboard with the mono LCD instead of the colour
+#        one, or one of each (the applet's own mono pages);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
 # cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
@@ -46,6 +48,7 @@ pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 preview=
 figures=
 source=
+lcds=
 benches=()
 for arg in "$@"; do
   case "$arg" in
@@ -57,6 +60,8 @@ for arg in "$@"; do
     --hwinfo-nocard) source=hwinfo-nocard ;;
     --webserver) source=webserver ;;
     --webserver-nocard) source=webserver-nocard ;;
+    --mono) lcds=mono ;;
+    --both) lcds=both ;;
     frame|page|cpu|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
@@ -84,7 +89,9 @@ use_lcd() {
     *) lcd=none ;;
   esac
   export LCDEMU_MODE=script LCDEMU_INIT=accept
-  unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS
+  unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS \
+    LCDEMU_LCDS LCDEMU_PLUG
+  [ -z "$lcds" ] || export LCDEMU_LCDS="$lcds"
   [ -z "$figures" ] || export LCDEMU_BUTTONS="cancel@15"
   [ "$lcd" != refusing ] || LCDEMU_INIT=refuse
   if [ "$lcd" = none ]; then
@@ -102,6 +109,10 @@ mode_name() {
     hwinfo-nocard) with=", HWiNFO figures without a card" ;;
     webserver) with=", LibreHardwareMonitor's web server figures with a card" ;;
     webserver-nocard) with=", LibreHardwareMonitor's web server figures without a card" ;;
+  esac
+  case "$lcds" in
+    mono) with=", mono LCD alone$with" ;;
+    both) with=", both LCDs$with" ;;
   esac
   case "$preview" in
     "") if [ -n "$figures" ]; then echo "LCD mode, More figures page$with"; else echo "LCD mode$with"; fi ;;
@@ -155,7 +166,7 @@ cpu_share() {
   # Log times are milliseconds since 1601; the process start is Linux's.
   awk -v started="$started" '
     / init / && !init { init = $1 }
-    / setBackground / { picture = $1; exit }
+    / (setBackground|monoSetBackground) frame=[0-9]+ -> 1/ { picture = $1; exit }
     END {
       if (!picture || started == "") { print "first picture: not seen"; exit }
       unix = picture / 1000 - 11644473600

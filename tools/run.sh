@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the applet and runs it in the LCD emulator window.
-#   tools/run.sh [--preview | --late-lcd SECONDS] [--lose-lcd FRAME SECONDS] [--demo | --demo-hwinfo]
-#                [applet arguments...]
+#   tools/run.sh [--mono | --both] [--preview | --late-lcd SECONDS] [--lose-lcd FRAME SECONDS]
+#                [--demo | --demo-hwinfo] [applet arguments...]
+# --mono:    a keyboard with the 160 x 43 mono LCD instead of the colour one:
+#            the picture at four times its size, its four buttons on keys 1-4.
+# --both:    a colour and a mono keyboard at once, in one emulator window.
 # --preview: no LCD, so the applet shows its preview window and tray icon.
 # --late-lcd: the LCD comes up SECONDS after the applet, as when the keyboard's
 #             software starts later; until then the applet is in preview mode.
@@ -17,6 +20,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 pendravine_prefix_name=${PENDRAVINE_RUN_PREFIX:-wineprefix-run}
 
 preview=
+lcds=
 late_ms=
 lose_after=
 lose_ms=
@@ -24,6 +28,8 @@ demo=
 while [ $# -gt 0 ]; do
   case "$1" in
     --preview) preview=1 ;;
+    --mono) lcds=mono ;;
+    --both) lcds=both ;;
     --late-lcd)
       [[ "${2:-}" =~ ^[0-9]{1,6}$ ]] || { echo "--late-lcd wants a number of seconds" >&2; exit 2; }
       late_ms=$((10#$2 * 1000))
@@ -48,7 +54,8 @@ pendravine_build_targets=("${pendravine_applet_targets[@]}")
 [ -z "$demo" ] || pendravine_build_targets+=(DemoFigures)
 pendravine_setup
 unset LCDEMU_MODE LCDEMU_INIT LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS \
-  LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS
+  LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS LCDEMU_LCDS LCDEMU_PLUG
+[ -z "$lcds" ] || export LCDEMU_LCDS="$lcds"
 [ -z "$late_ms" ] || export LCDEMU_REFUSE_MS="$late_ms"
 [ -z "$lose_after" ] || export LCDEMU_LOSE_AFTER="$lose_after" LCDEMU_LOSE_MS="$lose_ms"
 if [ -n "$preview" ]; then

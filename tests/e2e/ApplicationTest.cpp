@@ -64,7 +64,7 @@ TEST_F(Applet, SendsPacedFramesToTheLcdUntilExitApplet) {
 
     auto inits = calls("init");
     ASSERT_EQ(inits.size(), 1u);
-    EXPECT_EQ(inits[0].rest, "name=\"Pendravine\" type=2 -> 1");
+    EXPECT_EQ(inits[0].rest, "name=\"Pendravine\" type=3 -> 1");
 
     // "Exit Applet" chosen in frame 88 ends the program after frame 89.
     const size_t lastFrame = 60 + exitFrames - 1;

@@ -100,7 +100,7 @@ TEST_F(EmulatedLcd, OpensTheColourLcdAsPendravine) {
     auto calls = lcd.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().call, "init");
-    EXPECT_EQ(calls.front().rest, "name=\"Pendravine\" type=2 -> 1");
+    EXPECT_EQ(calls.front().rest, "name=\"Pendravine\" type=3 -> 1");
     EXPECT_EQ(calls.back().call, "shutdown");
 }
 
@@ -120,6 +120,78 @@ TEST_F(EmulatedLcd, HandsEachPictureToTheLcd) {
     EXPECT_EQ(static_cast<BYTE>((*frame)[307199]), 307199 % 251);
 }
 
+TEST_F(EmulatedLcd, OneSessionTellsWhichKindsArePluggedIn) {
+    struct Case {
+        const wchar_t* lcds;
+        bool colour, mono;
+    };
+    for (const Case& c : {Case{L"colour", true, false}, Case{L"mono", false, true}, Case{L"both", true, true},
+                          Case{L"none", false, false}}) {
+        EnvVar lcds(L"LCDEMU_LCDS", c.lcds);
+        Tiravo::LcdDevice device;
+        ASSERT_TRUE(device.init()) << "the session opens whatever is plugged in";
+        EXPECT_EQ(device.sdkReportsConnected(), c.colour) << testsupport::toUtf8(c.lcds);
+        EXPECT_EQ(device.sdkReportsMono(), c.mono) << testsupport::toUtf8(c.lcds);
+        device.shutdown();
+    }
+}
+
+TEST_F(EmulatedLcd, EitherLcdIsPluggedAndPulledByUpdatesAndBadEventsAreSaid) {
+    // Updates are counted from the library's loading: this test's process
+    // loads it here.
+    EnvVar plug(L"LCDEMU_PLUG", L"mono+@1, colour-@2, mono-@4, colour+@4, bogus, mono@3, mono+@36000000ms");
+    Tiravo::LcdDevice device;
+    ASSERT_TRUE(device.init());
+    std::vector<std::string> seen;
+    for (int update = 0; update <= 5; ++update) {
+        seen.push_back(std::string(device.sdkReportsConnected() ? "C" : "-") + (device.sdkReportsMono() ? "M" : "-"));
+        device.update();
+    }
+    device.shutdown();
+    EXPECT_EQ(seen, (std::vector<std::string>{"C-", "CM", "-M", "-M", "C-", "C-"}));
+    std::vector<std::string> said;
+    for (const auto& c : lcd.calls())
+        if (c.call == "bad-plug-item" || c.call == "plugged" || c.call == "pulled") said.push_back(c.call + " " + c.rest);
+    EXPECT_EQ(said, (std::vector<std::string>{"bad-plug-item \"bogus\"", "bad-plug-item \"mono@3\"", "plugged mono",
+                                              "pulled colour", "plugged colour", "pulled mono"}));
+
+    // By time: 7 ms after the loading is long past, though six updates are not seven.
+    EnvVar byTime(L"LCDEMU_PLUG", L"mono+@7ms");
+    Sleep(20);
+    Tiravo::LcdDevice again;
+    ASSERT_TRUE(again.init());
+    EXPECT_TRUE(again.sdkReportsMono());
+    again.shutdown();
+}
+
+TEST_F(EmulatedLcd, TheMonoLcdTakesItsBytesAndGivesItsFourButtons) {
+    EnvVar lcds(L"LCDEMU_LCDS", L"mono");
+    EnvVar capture(L"LCDEMU_CAPTURE_DIR", lcd.dir().file(L"frames"));
+    // Buttons 1 and 4 at once, then 3 held, in frames 2 to 4; a colour button reads up.
+    EnvVar buttons(L"LCDEMU_BUTTONS", L"mono1+mono4@2, mono3@3-4, ok@2-4");
+    Tiravo::LcdDevice device;
+    ASSERT_TRUE(device.init());
+    std::vector<BYTE> pixels(Tiravo::MonoPixelBytes);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 3 ? 255 : 0;
+    EXPECT_TRUE(device.setMonoBackground(pixels.data()));
+    EXPECT_FALSE(device.setBackground(pixels.data())) << "no colour LCD plugged in";
+    std::vector<std::string> seen;
+    for (int frame = 1; frame <= 5; ++frame) {
+        device.poll();
+        device.pollMono();
+        std::string flags = device.buttons()->any() ? "colour " : "";
+        for (int i = 0; i < Tiravo::MonoButtonCount; ++i)
+            flags += device.monoButtons()->pressed(i) ? 'P' : device.monoButtons()->held(i) ? 'h' : '.';
+        seen.push_back(flags);
+        device.update();
+    }
+    device.shutdown();
+    EXPECT_EQ(seen, (std::vector<std::string>{"....", "P..P", "..P.", "..h.", "...."}));
+    auto frame = testsupport::readFile(lcd.dir().file(L"frames\\mono-000001.mono"));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(std::vector<BYTE>(frame->begin(), frame->end()), pixels);
+}
+
 TEST_F(EmulatedLcd, ShutdownWithoutConnectionCallsNothing) {
     EnvVar refuse(L"LCDEMU_INIT", L"refuse");
     Tiravo::LcdDevice device;
@@ -129,7 +201,7 @@ TEST_F(EmulatedLcd, ShutdownWithoutConnectionCallsNothing) {
     // After a refusal the emulator logs every call that still comes.
     auto calls = lcd.calls();
     ASSERT_EQ(calls.size(), 1u) << calls.back().call << " " << calls.back().rest;
-    EXPECT_EQ(calls[0].rest, "name=\"Pendravine\" type=2 -> 0");
+    EXPECT_EQ(calls[0].rest, "name=\"Pendravine\" type=3 -> 0");
 }
 
 TEST_F(EmulatedLcd, AnOpenLcdIsClosedOnceWhateverEndsTheDevice) {

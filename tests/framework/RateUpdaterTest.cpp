@@ -25,6 +25,8 @@ std::vector<int64_t> runTicks(int64_t interval, const std::vector<int64_t>& tick
         int before = updater.runs;
         updater.tick();
         if (updater.runs != before) ran.push_back(t);
+        // Readers that keep the count see every run, and only those.
+        EXPECT_EQ(updater.cycles(), static_cast<uint64_t>(updater.runs));
     }
     return ran;
 }

@@ -132,9 +132,9 @@ int main(int argc, char** argv) {
     }
     ProcessResources before;
     Tiravo::ButtonState none{};
-    for (int i = 0; i < warmUp; ++i) Tiravo::LcdOutput::open(none, clock.now);
+    for (int i = 0; i < warmUp; ++i) Tiravo::LcdOutput::open(none, {}, clock.now);
     before = ProcessResources::now();
-    for (int i = 0; i < cycles; ++i) Tiravo::LcdOutput::open(none, clock.now);
+    for (int i = 0; i < cycles; ++i) Tiravo::LcdOutput::open(none, {}, clock.now);
     report("LCD connection opened and closed", cycles, before, ProcessResources::now());
 
     // A window class and a window of the system's, as the floor of the preview's cost.

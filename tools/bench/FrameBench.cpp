@@ -1,11 +1,14 @@
 // Measures what a frame costs: the whole frame loop with an empty page (LCD
 // mode through the emulator when it is registered, else preview mode), and
-// the canvas operations alone. Prints medians in milliseconds.
+// the canvas operations alone; then the mono LCD's frame beside the colour
+// one's: the loop with a mono page redrawn every frame on the mono LCD alone
+// and on both, and a mono picture's export. Prints medians in milliseconds.
 #include "App.h"
 #include "BenchClock.h"
 #include "Canvas.h"
 #include "Clock.h"
 #include "Graph.h"
+#include "MonoPage.h"
 #include "Page.h"
 
 #include <windows.h>
@@ -38,6 +41,51 @@ public:
 
     int frames;
     std::vector<double> stamps;
+};
+
+// A line of figures drawn anew every frame, as a page of figures does at
+// worst; the frame count in it makes every picture a new one.
+class MonoFiguresPage : public Tiravo::MonoPage {
+public:
+    explicit MonoFiguresPage(Tiravo::App* app) : MonoPage(L"mono", app) { countChanges(); }
+    bool update(bool, const Tiravo::MonoButtons&) override {
+        stamps.push_back(timing::nowMs());
+        return true;
+    }
+    void draw(const Tiravo::MonoButtons&) override {
+        if (still && stamps.size() > 1) return;
+        surface.clear();
+        wchar_t text[32];
+        std::swprintf(text, 32, L"CPU %d%%", static_cast<int>(stamps.size() % 100));
+        graphics().DrawString(text, -1, &font, Gdiplus::PointF(0, 0), &lit);
+        graphics().FillRectangle(&lit, 100, 0, static_cast<int>(stamps.size() % 60), 43);
+        surfaceChanged();
+    }
+    std::vector<double> stamps;
+    bool still = false;  // drawn once: what the framework costs a frame
+
+private:
+    Gdiplus::FontFamily arial{L"Arial"};
+    Gdiplus::Font font{&arial, 11, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel};
+    Gdiplus::SolidBrush lit{Gdiplus::Color(255, 255, 255, 255)};
+};
+
+// The same figures on the colour LCD, drawn anew every frame.
+class ColourFiguresPage : public EmptyPage {
+public:
+    using EmptyPage::EmptyPage;
+    void draw(Tiravo::Canvas*, const Tiravo::ButtonState*) override {
+        graphics->Clear(Gdiplus::Color(255, 0, 0, 0));
+        wchar_t text[32];
+        std::swprintf(text, 32, L"CPU %d%%", static_cast<int>(stamps.size() % 100));
+        graphics->DrawString(text, -1, &font, Gdiplus::PointF(0, 0), &lit);
+        graphics->FillRectangle(&lit, 100, 0, static_cast<int>(stamps.size() % 60), 43);
+    }
+
+private:
+    Gdiplus::FontFamily arial{L"Arial"};
+    Gdiplus::Font font{&arial, 11, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel};
+    Gdiplus::SolidBrush lit{Gdiplus::Color(255, 255, 255, 255)};
 };
 
 class BenchApp : public Tiravo::App {
@@ -97,6 +145,43 @@ int main() {
                                                 4, 18, 55, (++tick & 3) == 0);
                     }));
     }
+    // A line of figures drawn anew every frame: on the colour LCD alone, on
+    // the mono LCD alone (the colour pages run too, with nothing to draw),
+    // and on both. The emulator reads its LCDs at init.
+    struct Run {
+        const wchar_t* lcds;
+        bool colourFigures, monoFigures, monoStill;
+        const char* what;
+    };
+    for (const Run& run : {Run{L"colour", true, false, false, "colour LCD alone, a colour page"},
+                           Run{L"mono", false, true, false, "mono LCD alone, a mono page"},
+                           Run{L"both", true, true, false, "both LCDs, a page on each"},
+                           Run{L"both", true, true, true, "both LCDs, the mono page still"}}) {
+        SetEnvironmentVariableW(L"LCDEMU_LCDS", run.lcds);
+        BenchApp app;
+        EmptyPage* page = run.colourFigures ? new ColourFiguresPage(&app, frames) : new EmptyPage(&app, frames);
+        app.setMainPage(page);
+        MonoFiguresPage* mono = nullptr;
+        if (run.monoFigures) {
+            mono = new MonoFiguresPage(&app);
+            mono->still = run.monoStill;
+            app.addMonoPage(mono);
+        }
+        app.run();
+        std::vector<double> gaps;
+        for (size_t i = 1; i < page->stamps.size(); ++i) gaps.push_back(page->stamps[i] - page->stamps[i - 1]);
+        std::printf("frame loop, figures drawn anew every frame, %s: median %.3f ms per frame over %d frames%s\n",
+                    run.what, median(gaps), frames,
+                    run.monoFigures && !app.hasMonoLcd() ? " (no mono LCD was there!)" : "");
+        if (mono && !run.colourFigures && !run.monoStill) {
+            Tiravo::MonoButtons none{};
+            std::printf("mono page draw: median %.3f ms\n", medianOf(frames, [&] { mono->draw(none); }));
+            std::vector<BYTE> bytes(Tiravo::MonoPixelBytes);
+            std::printf("mono export (6,880 bytes): median %.3f ms\n",
+                        medianOf(frames, [&] { mono->getSurface().exportTo(bytes.data()); }));
+        }
+    }
+    SetEnvironmentVariableW(L"LCDEMU_LCDS", nullptr);
     Tiravo::setClock(nullptr);
     return 0;
 }

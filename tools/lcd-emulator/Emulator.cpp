@@ -25,6 +25,9 @@ struct Settings {
     // The connection goes after this update, for this long.
     uint64_t loseAfter = 0;
     uint64_t loseMs = 0;
+    // The LCDs plugged in at the start, and when they come and go.
+    unsigned lcds = KindColour;
+    std::wstring plug;
 };
 
 std::string badSetting(const wchar_t* name, std::wstring_view value) {
@@ -74,6 +77,9 @@ Settings readSettings(std::vector<std::string>& notes) {
     count(L"LCDEMU_REFUSE_MS", s.refuseMs, notes);
     count(L"LCDEMU_LOSE_AFTER", s.loseAfter, notes);
     count(L"LCDEMU_LOSE_MS", s.loseMs, notes);
+    std::wstring lcds = environmentVariable(L"LCDEMU_LCDS");
+    if (!trim(lcds).empty() && !Plugs::parseInitial(lcds, s.lcds)) notes.push_back(badSetting(L"LCDEMU_LCDS", lcds));
+    s.plug = environmentVariable(L"LCDEMU_PLUG");
     return s;
 }
 
@@ -113,6 +119,11 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
     bool away = now < lostUntil_;
     if (away) notes.push_back("away ms-left=" + std::to_string(lostUntil_ - now));
     bool accepted = settings.accept && !starting && !away;
+    {
+        std::vector<std::wstring> bad;
+        plugs_ = Plugs::parse(settings.lcds, settings.plug, bad);
+        for (const std::wstring& item : bad) notes.push_back("bad-plug-item " + quoted(toUtf8(item)));
+    }
     if (accepted) {
         if (!settings.interactive) {
             std::vector<std::wstring> bad;
@@ -133,7 +144,9 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
         if (settings.interactive) {
             DWORD error = 0;
             std::wstring title = name.empty() ? L"LCD emulator" : L"LCD emulator - " + name;
-            window_ = EmulatorWindow::open(title, error);
+            // The panels of the LCDs asked for that are ever plugged in.
+            unsigned kinds = static_cast<unsigned>(lcdType) & plugs_.ever();
+            window_ = EmulatorWindow::open(title, kinds ? kinds : KindColour, error);
             if (!window_) {
                 accepted = false;
                 notes.push_back("window-error error=" + std::to_string(error));
@@ -151,6 +164,7 @@ bool Emulator::init(const wchar_t* friendlyName, int lcdType) {
         return false;
     }
     connected_ = true;
+    plugged_ = pluggedNow();
     loseAfter_ = settings.loseAfter;
     loseMs_ = settings.loseMs;
     return true;
@@ -170,9 +184,12 @@ bool Emulator::isConnected(int lcdType) {
         whileLost("isConnected type=" + std::to_string(lcdType) + " -> 0");
         return false;
     }
-    log_.line("isConnected type=" + std::to_string(lcdType) + " -> 1");
-    return true;
+    bool there = (pluggedNow() & static_cast<unsigned>(lcdType)) != 0;
+    log_.line("isConnected type=" + std::to_string(lcdType) + (there ? " -> 1" : " -> 0"));
+    return there;
 }
+
+unsigned Emulator::pluggedNow() const { return plugs_.at(updates_, GetTickCount64() - loadedAt_); }
 
 bool Emulator::isButtonPressed(int code) {
     std::lock_guard guard(lock_);
@@ -181,7 +198,9 @@ bool Emulator::isButtonPressed(int code) {
         return false;
     }
     int button = buttonIndex(code);
-    bool down = !lost_ && button >= 0 && (window_ ? interactiveDown(button) : scriptedDown(button));
+    unsigned kind = button >= 0 && isMonoButton(button) ? KindMono : KindColour;
+    bool down = !lost_ && button >= 0 && (pluggedNow() & kind) &&
+                (window_ ? interactiveDown(button) : scriptedDown(button));
     char text[96];
     std::snprintf(text, sizeof text, "button code=0x%04x frame=%s -> %d", static_cast<unsigned>(code),
                   std::to_string(frame_).c_str(), down ? 1 : 0);
@@ -221,20 +240,49 @@ bool Emulator::setBackground(const BYTE* bitmap) {
         log_.line("setBackground frame=" + std::to_string(frame_) + " -> 0");
         return false;
     }
+    if (!(pluggedNow() & KindColour)) {
+        log_.line("setBackground frame=" + std::to_string(frame_) + " -> 0 unplugged");
+        return false;
+    }
     if (window_) window_->showPicture(bitmap, frame_);
     // Before the log line, so a test that sees the line finds the file.
-    capture(bitmap);
+    capture(bitmap, pictureBytes, L"frame-", L".bgra");
     log_.line("setBackground frame=" + std::to_string(frame_) + " -> 1");
     return true;
 }
 
-void Emulator::capture(const BYTE* bitmap) {
+bool Emulator::setMonoBackground(const BYTE* bitmap) {
+    std::lock_guard guard(lock_);
+    if (!connected_) {
+        notConnected("monoSetBackground");
+        return false;
+    }
+    std::string line = "monoSetBackground frame=" + std::to_string(frame_);
+    if (lost_) {
+        whileLost(line + " -> 0");
+        return false;
+    }
+    if (!bitmap) {
+        log_.line(line + " -> 0");
+        return false;
+    }
+    if (!(pluggedNow() & KindMono)) {
+        log_.line(line + " -> 0 unplugged");
+        return false;
+    }
+    if (window_) window_->showMonoPicture(bitmap, frame_);
+    capture(bitmap, monoPictureBytes, L"mono-", L".mono");
+    log_.line(line + " -> 1");
+    return true;
+}
+
+void Emulator::capture(const BYTE* bitmap, size_t size, const wchar_t* prefix, const wchar_t* extension) {
     if (captureDir_.empty() || captured_ >= captureLimit_) return;
     std::wstring number = std::to_wstring(frame_);
     if (number.size() < 6) number.insert(0, 6 - number.size(), L'0');
     std::wstring path = captureDir_;
     if (!isSeparator(path.back())) path += L'\\';
-    path += L"frame-" + number + L".bgra";
+    path += prefix + number + extension;
     std::wstring partial = path + L".part";
     // Written aside and renamed, so a reader never sees half a picture.
     DWORD error = 0;
@@ -242,8 +290,8 @@ void Emulator::capture(const BYTE* bitmap) {
         File file(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                               nullptr));
         DWORD written = 0;
-        if (!file || !WriteFile(file.get(), bitmap, static_cast<DWORD>(pictureBytes), &written, nullptr) ||
-            written != pictureBytes)
+        if (!file || !WriteFile(file.get(), bitmap, static_cast<DWORD>(size), &written, nullptr) ||
+            written != size)
             error = GetLastError();
     }
     if (!error && !MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) error = GetLastError();
@@ -266,6 +314,13 @@ void Emulator::update() {
         return;
     }
     log_.line("update frame=" + std::to_string(frame_));
+    ++updates_;
+    unsigned plugged = pluggedNow();
+    for (unsigned kind : {KindColour, KindMono}) {
+        if ((plugged ^ plugged_) & kind)
+            log_.line(std::string(plugged & kind ? "plugged " : "pulled ") + (kind == KindMono ? "mono" : "colour"));
+    }
+    plugged_ = plugged;
     if (loseAfter_ && !lossDone_ && frame_ == loseAfter_) {
         // As when the keyboard's software closes or restarts: the SDK keeps
         // answering, but nothing reaches the LCD until a new init.

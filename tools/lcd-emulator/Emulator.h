@@ -3,6 +3,7 @@
 #include "Buttons.h"
 #include "EmulatorWindow.h"
 #include "LogFile.h"
+#include "Plugs.h"
 #include "Schedule.h"
 #include "Win32.h"
 
@@ -20,6 +21,7 @@ public:
     bool isConnected(int lcdType);
     bool isButtonPressed(int code);
     bool setBackground(const BYTE* bitmap);
+    bool setMonoBackground(const BYTE* bitmap);
     void update();
     void shutdown();
 
@@ -34,7 +36,9 @@ private:
     void whileLost(const std::string& call);
     bool scriptedDown(int button) const;
     bool interactiveDown(int button);
-    void capture(const BYTE* bitmap);
+    void capture(const BYTE* bitmap, size_t size, const wchar_t* prefix, const wchar_t* extension);
+    // The LCDs plugged in now.
+    unsigned pluggedNow() const;
 
     SrwLock lock_;
     // Inits since the library was loaded, and when it was: an LCD that comes
@@ -50,6 +54,11 @@ private:
     bool lost_ = false;
     uint64_t lostUntil_ = 0;  // inits refused before this tick
     uint64_t frame_ = 1;  // updates since init, plus one
+    // Updates since the library was loaded, and which LCDs are plugged in
+    // by them and by the time since the loading.
+    uint64_t updates_ = 0;
+    Plugs plugs_;
+    unsigned plugged_ = KindColour;  // at the last update, for the log
     LogFile log_;
     Schedule schedule_;
     uint64_t repeat_ = 0;

@@ -8,39 +8,75 @@ namespace {
 
 constexpr UINT closeMessage = WM_APP + 1;
 
-// Layout, in client pixels: the picture in a dark bezel, the buttons below
-// as a pad (Menu and Cancel in its upper corners), then a status line.
+// Layout, in client pixels: each LCD's picture in a dark bezel with its
+// buttons below (the colour LCD's as a pad, Menu and Cancel in its upper
+// corners; the mono LCD's in a row, left to right), the colour LCD first,
+// then a status line.
 constexpr int margin = 10;
 constexpr int bezel = 6;
 constexpr int scale = 2;
-constexpr RECT pictureRect = {margin + bezel, margin + bezel, margin + bezel + lcdWidth * scale,
-                              margin + bezel + lcdHeight * scale};
-constexpr int clientWidth = pictureRect.right + bezel + margin;
+constexpr int monoScale = 4;
+constexpr int clientWidth = margin + bezel + lcdWidth * scale + bezel + margin;
 constexpr int buttonWidth = 96;
 constexpr int buttonHeight = 28;
 constexpr int buttonGap = 6;
 constexpr int padLeft = (clientWidth - (3 * buttonWidth + 2 * buttonGap)) / 2;
-constexpr int padTop = pictureRect.bottom + bezel + 12;
-constexpr int statusTop = padTop + 3 * buttonHeight + 2 * buttonGap + 10;
 constexpr int statusHeight = 18;
-constexpr int clientHeight = statusTop + statusHeight + margin;
 
-// Pad cell (column, row) of each button, in Buttons.h order.
-constexpr POINT padCells[buttonCount] = {{0, 1}, {2, 1}, {1, 1}, {2, 0}, {1, 0}, {1, 2}, {0, 0}};
+// Pad cell (column, row) of each colour button, in Buttons.h order.
+constexpr POINT padCells[colourButtonCount] = {{0, 1}, {2, 1}, {1, 1}, {2, 0}, {1, 0}, {1, 2}, {0, 0}};
 
-RECT buttonRect(int button) {
+// The panel's pale green, and its lit pixels.
+constexpr COLORREF monoPanel = RGB(170, 196, 120);
+constexpr COLORREF monoInk = RGB(34, 44, 30);
+
+}  // namespace
+
+EmulatorWindow::Layout EmulatorWindow::Layout::of(unsigned kinds) {
+    Layout l;
+    l.colour = (kinds & 2) != 0;
+    l.mono = (kinds & 1) != 0;
+    int top = margin + bezel;
+    if (l.colour) {
+        l.picture = {margin + bezel, top, margin + bezel + lcdWidth * scale, top + lcdHeight * scale};
+        l.padTop = l.picture.bottom + bezel + 12;
+        top = l.padTop + 3 * buttonHeight + 2 * buttonGap + 10 + bezel + 6;
+    }
+    if (l.mono) {
+        int left = (clientWidth - monoWidth * monoScale) / 2;
+        l.monoPicture = {left, top, left + monoWidth * monoScale, top + monoHeight * monoScale};
+        l.monoButtonsTop = l.monoPicture.bottom + bezel + 12;
+        top = l.monoButtonsTop + buttonHeight + 10 + bezel + 6;
+    }
+    l.statusTop = top - bezel - 6;
+    l.height = l.statusTop + statusHeight + margin;
+    return l;
+}
+
+RECT EmulatorWindow::buttonRect(int button) const {
+    if (isMonoButton(button)) {
+        // Under each quarter of the panel.
+        int quarter = (layout_.monoPicture.right - layout_.monoPicture.left) / monoButtonCount;
+        int centre = layout_.monoPicture.left + quarter * (button - colourButtonCount) + quarter / 2;
+        return {centre - buttonWidth / 2, layout_.monoButtonsTop, centre + buttonWidth / 2,
+                layout_.monoButtonsTop + buttonHeight};
+    }
     int left = padLeft + padCells[button].x * (buttonWidth + buttonGap);
-    int top = padTop + padCells[button].y * (buttonHeight + buttonGap);
+    int top = layout_.padTop + padCells[button].y * (buttonHeight + buttonGap);
     return {left, top, left + buttonWidth, top + buttonHeight};
 }
 
-int buttonAt(POINT point) {
+bool EmulatorWindow::shown(int button) const { return isMonoButton(button) ? layout_.mono : layout_.colour; }
+
+int EmulatorWindow::buttonAt(POINT point) const {
     for (int i = 0; i < buttonCount; ++i) {
         RECT r = buttonRect(i);
-        if (PtInRect(&r, point)) return i;
+        if (shown(i) && PtInRect(&r, point)) return i;
     }
     return -1;
 }
+
+namespace {
 
 // Button index and a bit for the key, for keys bound to a button.
 bool keyButton(WPARAM key, int& button, unsigned& bit) {
@@ -52,6 +88,8 @@ bool keyButton(WPARAM key, int& button, unsigned& bit) {
     static constexpr Binding bindings[] = {
         {VK_LEFT, 0, 1},   {VK_RIGHT, 1, 1}, {VK_RETURN, 2, 1}, {VK_ESCAPE, 3, 1}, {VK_BACK, 3, 2},
         {VK_UP, 4, 1},     {VK_DOWN, 5, 1},  {'M', 6, 1},       {VK_TAB, 6, 2},
+        {'1', 7, 1},       {'2', 8, 1},      {'3', 9, 1},       {'4', 10, 1},
+        {VK_NUMPAD1, 7, 2}, {VK_NUMPAD2, 8, 2}, {VK_NUMPAD3, 9, 2}, {VK_NUMPAD4, 10, 2},
     };
     for (const Binding& b : bindings) {
         if (b.key == key) {
@@ -79,9 +117,10 @@ const char moduleAnchor = 0;
 
 }  // namespace
 
-std::unique_ptr<EmulatorWindow> EmulatorWindow::open(const std::wstring& title, DWORD& error) {
+std::unique_ptr<EmulatorWindow> EmulatorWindow::open(const std::wstring& title, unsigned kinds, DWORD& error) {
     std::unique_ptr<EmulatorWindow> self(new EmulatorWindow);
     self->title_ = title;
+    self->layout_ = Layout::of(kinds);
     self->ready_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!self->ready_) {
         error = GetLastError();
@@ -134,6 +173,15 @@ void EmulatorWindow::showPicture(const BYTE* bgra, uint64_t frame) {
     if (HWND window = window_.load()) InvalidateRect(window, nullptr, FALSE);
 }
 
+void EmulatorWindow::showMonoPicture(const BYTE* pixels, uint64_t frame) {
+    {
+        std::lock_guard guard(pictureLock_);
+        std::memcpy(monoPicture_.data(), pixels, monoPictureBytes);
+        monoFrame_ = frame;
+    }
+    if (HWND window = window_.load()) InvalidateRect(window, nullptr, FALSE);
+}
+
 DWORD WINAPI EmulatorWindow::threadMain(void* param) {
     auto* self = static_cast<EmulatorWindow*>(param);
     HMODULE module = self->module_;
@@ -164,7 +212,7 @@ void EmulatorWindow::run() {
     font_ = font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 
     constexpr DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-    RECT frame = {0, 0, clientWidth, clientHeight};
+    RECT frame = {0, 0, clientWidth, layout_.height};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
     Window window(CreateWindowExW(0, className, title_.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, module_,
@@ -294,37 +342,14 @@ void EmulatorWindow::draw(HDC dc, const RECT& client) {
     Selection fontSelected(dc, font_);
     SetBkMode(dc, TRANSPARENT);
 
-    RECT bezelRect = pictureRect;
-    InflateRect(&bezelRect, bezel, bezel);
     Brush bezelBrush(CreateSolidBrush(RGB(28, 28, 30)));
-    FillRect(dc, &bezelRect, bezelBrush ? bezelBrush.get() : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-
-    uint64_t frame = 0;
-    {
-        std::lock_guard guard(pictureLock_);
-        frame = pictureFrame_;
-        if (frame) {
-            BITMAPINFO info{};
-            info.bmiHeader.biSize = sizeof info.bmiHeader;
-            info.bmiHeader.biWidth = lcdWidth;
-            info.bmiHeader.biHeight = -lcdHeight;  // rows top to bottom
-            info.bmiHeader.biPlanes = 1;
-            info.bmiHeader.biBitCount = 32;
-            info.bmiHeader.biCompression = BI_RGB;
-            SetStretchBltMode(dc, COLORONCOLOR);  // crisp doubled pixels, as on the real panel
-            StretchDIBits(dc, pictureRect.left, pictureRect.top, lcdWidth * scale, lcdHeight * scale, 0, 0,
-                          lcdWidth, lcdHeight, picture_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-        }
-    }
-    if (!frame) {
-        RECT screen = pictureRect;
-        FillRect(dc, &screen, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        SetTextColor(dc, RGB(120, 120, 120));
-        DrawTextW(dc, L"Waiting for the applet's first picture", -1, &screen,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    }
+    HBRUSH bezelFill = bezelBrush ? bezelBrush.get() : static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    uint64_t frame = 0, monoFrame = 0;
+    if (layout_.colour) frame = drawColour(dc, bezelFill);
+    if (layout_.mono) monoFrame = drawMono(dc, bezelFill);
 
     for (int i = 0; i < buttonCount; ++i) {
+        if (!shown(i)) continue;
         RECT r = buttonRect(i);
         bool down = held_[i].load();
         DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (down ? DFCS_PUSHED : 0));
@@ -340,13 +365,92 @@ void EmulatorWindow::draw(HDC dc, const RECT& client) {
         DrawTextW(dc, buttons[i].label, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 
-    RECT status = {margin, statusTop, clientWidth - margin, statusTop + statusHeight};
-    std::wstring frameText = frame ? L"Frame " + std::to_wstring(frame) : L"No picture yet";
+    RECT status = {margin, layout_.statusTop, clientWidth - margin, layout_.statusTop + statusHeight};
+    std::wstring frameText;
+    if (layout_.colour) frameText = frame ? L"Frame " + std::to_wstring(frame) : L"No picture yet";
+    if (layout_.mono && layout_.colour)
+        frameText += monoFrame ? L", mono frame " + std::to_wstring(monoFrame) : L", no mono picture yet";
+    else if (layout_.mono)
+        frameText = monoFrame ? L"Frame " + std::to_wstring(monoFrame) : L"No picture yet";
     SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
     DrawTextW(dc, frameText.c_str(), -1, &status, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    DrawTextW(dc, L"Keys: arrows, Enter = OK, Esc / Backspace = Cancel, M / Tab = Menu", -1, &status,
-              DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+    const wchar_t* keys = !layout_.mono ? L"Keys: arrows, Enter = OK, Esc / Backspace = Cancel, M / Tab = Menu"
+                          : layout_.colour ? L"Keys: arrows, Enter, Esc, M; 1-4 = the mono buttons"
+                                           : L"Keys: 1-4 = the buttons, left to right";
+    DrawTextW(dc, keys, -1, &status, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
+}
+
+uint64_t EmulatorWindow::drawColour(HDC dc, HBRUSH bezelFill) {
+    RECT bezelRect = layout_.picture;
+    InflateRect(&bezelRect, bezel, bezel);
+    FillRect(dc, &bezelRect, bezelFill);
+
+    uint64_t frame = 0;
+    {
+        std::lock_guard guard(pictureLock_);
+        frame = pictureFrame_;
+        if (frame) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof info.bmiHeader;
+            info.bmiHeader.biWidth = lcdWidth;
+            info.bmiHeader.biHeight = -lcdHeight;  // rows top to bottom
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            SetStretchBltMode(dc, COLORONCOLOR);  // crisp doubled pixels, as on the real panel
+            StretchDIBits(dc, layout_.picture.left, layout_.picture.top, lcdWidth * scale, lcdHeight * scale, 0, 0,
+                          lcdWidth, lcdHeight, picture_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        }
+    }
+    if (!frame) {
+        RECT screen = layout_.picture;
+        FillRect(dc, &screen, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        SetTextColor(dc, RGB(120, 120, 120));
+        DrawTextW(dc, L"Waiting for the applet's first picture", -1, &screen,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    return frame;
+}
+
+uint64_t EmulatorWindow::drawMono(HDC dc, HBRUSH bezelFill) {
+    RECT bezelRect = layout_.monoPicture;
+    InflateRect(&bezelRect, bezel, bezel);
+    FillRect(dc, &bezelRect, bezelFill);
+
+    // Lit pixels dark on the pale green panel, as the LCD shows them.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info{};
+    info.header.biSize = sizeof info.header;
+    info.header.biWidth = monoWidth;
+    info.header.biHeight = -monoHeight;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 8;
+    info.header.biCompression = BI_RGB;
+    info.header.biClrUsed = 2;
+    info.colours[0] = {GetBValue(monoPanel), GetGValue(monoPanel), GetRValue(monoPanel), 0};
+    info.colours[1] = {GetBValue(monoInk), GetGValue(monoInk), GetRValue(monoInk), 0};
+    // Rows of a DIB are whole double words: 160 bytes already are.
+    std::vector<BYTE> indices(monoPictureBytes);
+    uint64_t frame = 0;
+    {
+        std::lock_guard guard(pictureLock_);
+        frame = monoFrame_;
+        for (size_t i = 0; i < monoPictureBytes; ++i) indices[i] = monoPicture_[i] >= 128 ? 1 : 0;
+    }
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, layout_.monoPicture.left, layout_.monoPicture.top, monoWidth * monoScale,
+                  monoHeight * monoScale, 0, 0, monoWidth, monoHeight, indices.data(),
+                  reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+    if (!frame) {
+        RECT screen = layout_.monoPicture;
+        SetTextColor(dc, monoInk);
+        DrawTextW(dc, L"Waiting for the applet's first mono picture", -1, &screen,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    return frame;
 }
 
 }  // namespace LcdEmu

@@ -64,6 +64,10 @@ bool __cdecl LogiLcdColorSetBackground(BYTE* bitmap) {
     return guarded(false, [&] { return emulator->setBackground(bitmap); });
 }
 
+bool __cdecl LogiLcdMonoSetBackground(BYTE* bitmap) {
+    return guarded(false, [&] { return emulator->setMonoBackground(bitmap); });
+}
+
 void __cdecl LogiLcdUpdate() {
     guardedVoid([] { emulator->update(); });
 }
