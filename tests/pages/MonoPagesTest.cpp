@@ -522,3 +522,99 @@ TEST_F(MonoNoDevice, TheMenuSaysSoAndChoosesNothing) {
     frame(*devices);
     EXPECT_TRUE(monogolden::matches("devices-none", exported(*devices).data()));
 }
+
+namespace {
+
+// The application's own mono pages, driven through its frame loop with the
+// four buttons, as a user with a mono keyboard drives them.
+class MonoControls : public PageFixture {
+protected:
+    void SetUp() override {
+        start();
+        blankRecord();
+        everyFigure(info->stats);
+    }
+    bool frame(int button = -1) {
+        Tiravo::MonoButtons buttons;
+        if (button >= 0) buttons.set(button, true, true);
+        return app->runFrame(nullptr, &buttons);
+    }
+    std::wstring shown() const { return app->getActiveMonoPage()->getName(); }
+    int selected() const { return app->getActiveMonoPage()->selectedIndex(); }
+    std::vector<BYTE> picture() const {
+        return std::vector<BYTE>(app->getMonoPicture(), app->getMonoPicture() + Tiravo::MonoPixelBytes);
+    }
+};
+
+}  // namespace
+
+TEST_F(MonoControls, TheFirstTwoButtonsWalkTheViewPagesRoundBothWays) {
+    frame();
+    EXPECT_EQ(shown(), mono::StatsPage::pageName);
+    const std::wstring forward[] = {mono::FiguresPage::pageName, mono::OtherPage::pageName,
+                                    mono::StatsPage::pageName};
+    for (const std::wstring& page : forward) {
+        frame(Tiravo::MonoNext);
+        EXPECT_EQ(shown(), page);
+    }
+    const std::wstring backward[] = {mono::OtherPage::pageName, mono::FiguresPage::pageName,
+                                     mono::StatsPage::pageName};
+    for (const std::wstring& page : backward) {
+        frame(Tiravo::MonoPrevious);
+        EXPECT_EQ(shown(), page);
+    }
+}
+
+TEST_F(MonoControls, MenuUpFromTheFirstItemIsExitAppletAndOkEndsTheProgram) {
+    frame();
+    frame(Tiravo::MonoMenu);
+    ASSERT_EQ(shown(), mono::OptionsMenu::pageName);
+    EXPECT_EQ(selected(), 0);
+    EXPECT_TRUE(frame(Tiravo::MonoPrevious));
+    EXPECT_EQ(selected(), 3);
+    EXPECT_EQ(app->getActiveMonoPage()->menuItems()[3], L"Exit Applet");
+    EXPECT_TRUE(frame(Tiravo::MonoNext)) << "down from the last: the first";
+    EXPECT_EQ(selected(), 0);
+    frame(Tiravo::MonoPrevious);
+    EXPECT_FALSE(frame(Tiravo::MonoOk));
+}
+
+TEST_F(MonoControls, OkOnAudioDeviceOpensTheDeviceMenuAndBackLeadsOutStepByStep) {
+    frame(Tiravo::MonoNext);  // from the More figures page
+    frame(Tiravo::MonoMenu);
+    frame(Tiravo::MonoOk);
+    ASSERT_EQ(shown(), mono::AudioDeviceMenu::pageName);
+    EXPECT_EQ(selected(), 0) << "the speakers, the default";
+    frame(Tiravo::MonoMenu);
+    EXPECT_EQ(shown(), mono::OptionsMenu::pageName);
+    frame(Tiravo::MonoMenu);
+    EXPECT_EQ(shown(), mono::FiguresPage::pageName) << "back to the page the menu was opened on";
+    // Choosing a device makes it the default and goes back a step.
+    frame(Tiravo::MonoMenu);
+    frame(Tiravo::MonoOk);
+    frame(Tiravo::MonoOk);
+    EXPECT_EQ(audio.policy->defaultsSet.size(), 1u);
+    EXPECT_EQ(shown(), mono::OptionsMenu::pageName);
+}
+
+TEST_F(MonoControls, OkOnTheStatisticsIsQuietModeAndAPressShowsTheLabelsForASecond) {
+    frame();
+    const std::vector<BYTE> figures = picture();
+    frame(Tiravo::MonoOk);
+    auto* stats = static_cast<mono::StatsPage*>(app->findMonoPage(mono::StatsPage::pageName));
+    EXPECT_TRUE(stats->isQuiet());
+    // Quiet, with the labels over the bottom: lit only in their band.
+    const std::vector<BYTE> labelled = picture();
+    for (int y = 0; y < mono::labelBandTop; ++y)
+        for (int x = 0; x < Tiravo::MonoWidth; ++x) ASSERT_EQ(labelled[y * Tiravo::MonoWidth + x], 0) << x << ", " << y;
+    EXPECT_GT(std::count(labelled.begin(), labelled.end(), 255), 0);
+    clock.advance(999);
+    frame();
+    EXPECT_EQ(picture(), labelled);
+    clock.advance(1);
+    frame();
+    const std::vector<BYTE> quiet = picture();
+    EXPECT_EQ(std::count(quiet.begin(), quiet.end(), 255), 0) << "the labels gone after a second";
+    frame(Tiravo::MonoOk);
+    EXPECT_FALSE(stats->isQuiet());
+}
