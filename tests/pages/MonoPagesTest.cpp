@@ -443,6 +443,36 @@ TEST_F(MonoPages, TheRestPicturesAreTheReferencePictures) {
     }
 }
 
+TEST_F(MonoPages, TheDateFollowsTheDayAndTheChoiceOfLanguage) {
+    // The bottom row as it should read, against what the page shows there.
+    auto dateRowReads = [this](bool local) {
+        std::tm now{};
+        EXPECT_TRUE(info->readLocalTime(now));
+        mono::Raster expected, shown;
+        expected.text(mono::width / 2, 36, mono::fittedDate(now, local, mono::width), mono::Align::Centre);
+        EXPECT_TRUE(shown.readFrom(other->getSurface().bitmap()));
+        for (int y = 36; y < mono::height; ++y)
+            for (int x = 0; x < mono::width; ++x)
+                if (expected.lit(x, y) != shown.lit(x, y)) return false;
+        return true;
+    };
+    everyFigure(info->stats);
+    frame(*other);
+    EXPECT_TRUE(dateRowReads(false));
+    Preferences chosen;
+    chosen.localDate = true;
+    info->setPreferences(chosen);
+    frame(*other);
+    EXPECT_TRUE(dateRowReads(true));
+    wall.wall += 86'400;
+    frame(*other);
+    EXPECT_TRUE(dateRowReads(true)) << "the next day";
+    chosen.localDate = false;
+    info->setPreferences(chosen);
+    frame(*other);
+    EXPECT_TRUE(dateRowReads(false));
+}
+
 TEST_F(MonoPages, TheOptionsEndWithExitAppletAndEachChoiceLeadsWhereItSays) {
     const std::vector<std::wstring> items = options->menuItems();
     ASSERT_EQ(items.size(), 4u);
