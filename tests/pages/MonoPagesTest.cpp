@@ -11,6 +11,7 @@
 #include "PageFixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -115,13 +116,19 @@ protected:
         EXPECT_TRUE(page.getSurface().exportTo(bytes.data()));
         return bytes;
     }
-    // A history of every height, the newest samples at 45 %.
+    // Histories of a load that wanders, with a spike to full and a drop to
+    // nothing, the newest samples at the record's 45 % and 30 %.
     void fillHistories() {
         for (int i = 0; i < 120; ++i)
             cycle([i](SystemStats& s) {
                 everyFigure(s);
-                s.cpuLoad = i < 110 ? (i * 7) % 101 : 45;
-                s.gpu.load = i < 110 ? static_cast<uint32_t>(100 - (i * 3) % 101) : 30;
+                const double t = i;
+                int cpu = static_cast<int>(38 + 18 * std::sin(t * 0.23) + 9 * std::sin(t * 0.81 + 1));
+                int gpu = static_cast<int>(30 + 22 * std::sin(t * 0.11 + 2) + 6 * std::sin(t * 0.57));
+                if (i == 70) cpu = 100;
+                if (i == 40) gpu = 0;
+                s.cpuLoad = i < 116 ? cpu : 45;
+                s.gpu.load = static_cast<uint32_t>(i < 116 ? gpu : 30);
             });
     }
     void addOutputs(std::vector<std::wstring> names, int defaultIndex) {
