@@ -85,26 +85,23 @@ void FiguresPage::renderProcessors(const MoreFigures& f) {
 }
 
 void FiguresPage::renderRates(const MoreFigures& f) {
-    Raster& r = picture;
-    r.text(0, networkTop, L"Net");
-    if (f.hasNetwork) {
-        r.text(firstSign, networkTop, L"\x2193");
-        r.text(firstSign + signWidth, networkTop, rateText(f.receiveRate));
-        r.text(secondSign, networkTop, L"\x2191");
-        r.text(secondSign + signWidth, networkTop, rateText(f.sendRate));
-    } else {
-        r.text(firstSign, networkTop, L"No network figures");
-    }
-    r.text(0, disksTop, L"Disk");
-    if (f.hasDisks) {
-        r.text(firstSign, disksTop, L"R");
-        r.text(firstSign + signWidth, disksTop, rateText(f.readRate));
-        r.text(secondSign, disksTop, L"W");
-        r.text(secondSign + signWidth, disksTop, rateText(f.writeRate));
-    } else {
-        // Never a 0 that looks measured.
-        r.text(firstSign, disksTop, fitText(L"No disk figures on this system", width - firstSign));
-    }
+    // A row of two rates, each behind its sign; without figures, what is missing.
+    auto rates = [this](int y, const wchar_t* caption, bool has, const wchar_t* firstName, uint64_t first,
+                        const wchar_t* secondName, uint64_t second, const wchar_t* missing) {
+        Raster& r = picture;
+        r.text(0, y, caption);
+        if (!has) {
+            r.text(firstSign, y, fitText(missing, width - firstSign));
+            return;
+        }
+        r.text(firstSign, y, firstName);
+        r.text(firstSign + signWidth, y, rateText(first));
+        r.text(secondSign, y, secondName);
+        r.text(secondSign + signWidth, y, rateText(second));
+    };
+    rates(networkTop, L"Net", f.hasNetwork, L"\x2193", f.receiveRate, L"\x2191", f.sendRate, L"No network figures");
+    // Never a 0 that looks measured.
+    rates(disksTop, L"Disk", f.hasDisks, L"R", f.readRate, L"W", f.writeRate, L"No disk figures on this system");
 }
 
 void FiguresPage::renderProgram(const MoreFigures& f) {

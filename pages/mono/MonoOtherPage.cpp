@@ -34,12 +34,11 @@ OtherPage::~OtherPage() = default;
 bool OtherPage::update(bool, const Tiravo::MonoButtons&) { return true; }
 
 void OtherPage::draw(const Tiravo::MonoButtons&) {
-    Scene scene = gather();
-    if (shown && scene == *shown) return;
-    render(scene);
-    picture.writeTo(surface.bitmap());
-    shown = std::make_unique<Scene>(std::move(scene));
-    surfaceChanged();
+    if (drawChanged(shown, gather(), [this](const Scene& s) {
+            render(s);
+            picture.writeTo(surface.bitmap());
+        }))
+        surfaceChanged();
 }
 
 OtherPage::Scene OtherPage::gather() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include <windows.h>
@@ -59,6 +60,16 @@ public:
 
     std::array<uint8_t, static_cast<size_t>(width) * height> pixels{};
 };
+
+// Draws a page's scene when it differs from the one its surface shows (none
+// yet: null) and keeps it; true when it drew.
+template <typename Scene, typename Render>
+bool drawChanged(std::unique_ptr<Scene>& shown, Scene scene, Render render) {
+    if (shown && scene == *shown) return false;
+    render(scene);
+    shown = std::make_unique<Scene>(std::move(scene));
+    return true;
+}
 
 // How many of `pixels` a percentage fills: clamped to 0..100, rounded.
 int filled(int percent, int pixels);

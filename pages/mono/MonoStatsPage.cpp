@@ -95,12 +95,11 @@ bool StatsPage::update(bool, const Tiravo::MonoButtons&) {
 }
 
 void StatsPage::draw(const Tiravo::MonoButtons&) {
-    Scene scene = gather();
-    if (shown && scene == *shown) return;
-    render(scene);
-    picture.writeTo(surface.bitmap());
-    shown = std::make_unique<Scene>(std::move(scene));
-    surfaceChanged();
+    if (drawChanged(shown, gather(), [this](const Scene& s) {
+            render(s);
+            picture.writeTo(surface.bitmap());
+        }))
+        surfaceChanged();
 }
 
 StatsPage::Scene StatsPage::gather() {
