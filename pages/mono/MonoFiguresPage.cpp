@@ -1,6 +1,7 @@
 #include "MonoFiguresPage.h"
 
 #include "MoreFiguresText.h"
+#include "MonoLabels.h"
 #include "MonoText.h"
 #include "ProcessorGroups.h"
 #include "SystemInfo.h"
@@ -29,6 +30,8 @@ FiguresPage::FiguresPage(Tiravo::App* app, SystemInfo* info) : Tiravo::MonoPage(
 // every second, only while shown.
 void FiguresPage::onActivate() { info->watchPage(true); }
 void FiguresPage::onDeactivate() { info->watchPage(false); }
+
+Tiravo::MonoLabels FiguresPage::buttonLabels() const { return viewLabels(L""); }
 
 bool FiguresPage::update(bool, const Tiravo::MonoButtons&) { return true; }
 

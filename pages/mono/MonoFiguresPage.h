@@ -25,6 +25,8 @@ public:
     void onDeactivate() override;
     bool update(bool isActive, const Tiravo::MonoButtons& buttons) override;
     void draw(const Tiravo::MonoButtons& buttons) override;
+    // OK does nothing here.
+    Tiravo::MonoLabels buttonLabels() const override;
 
 private:
     void render(const MoreFigures& f);

@@ -10,6 +10,7 @@ void paintButtonLabels(Tiravo::MonoSurface& target, const Tiravo::MonoLabels& la
     if (!picture.readFrom(target.bitmap())) return;
     picture.fill(0, labelBandTop, width, height - labelBandTop, false);
     for (int i = 0; i < Tiravo::MonoButtonCount; ++i) {
+        if (labels[static_cast<size_t>(i)].empty()) continue;
         const int left = labelTabLeft(i);
         picture.fill(left, labelTabTop, labelTabWidth, height - labelTabTop);
         // Rounded upper corners.
@@ -20,5 +21,9 @@ void paintButtonLabels(Tiravo::MonoSurface& target, const Tiravo::MonoLabels& la
     }
     picture.writeTo(target.bitmap());
 }
+
+Tiravo::MonoLabels viewLabels(const wchar_t* ok) { return {L"\x25C4", L"\x25BA", ok, L"Menu"}; }
+
+Tiravo::MonoLabels menuLabels() { return {L"\x25B2", L"\x25BC", L"OK", L"Back"}; }
 
 }  // namespace mono

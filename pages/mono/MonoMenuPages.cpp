@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "MonoFont.h"
+#include "MonoLabels.h"
 #include "MonoText.h"
 #include "SystemInfo.h"
 
@@ -59,6 +60,8 @@ void OptionsMenu::draw(const Tiravo::MonoButtons&) {
     if (picture.draw(surface.bitmap(), L"Options", items, selectedIndex(), -1)) surfaceChanged();
 }
 
+Tiravo::MonoLabels OptionsMenu::buttonLabels() const { return menuLabels(); }
+
 Tiravo::MonoChoice OptionsMenu::choose(int index) {
     switch (index) {
     case 0: return Tiravo::MonoChoice::open(AudioDeviceMenu::pageName);
@@ -89,6 +92,8 @@ bool AudioDeviceMenu::update(bool, const Tiravo::MonoButtons&) { return true; }
 void AudioDeviceMenu::draw(const Tiravo::MonoButtons&) {
     if (picture.draw(surface.bitmap(), L"Audio device", names, selectedIndex(), active)) surfaceChanged();
 }
+
+Tiravo::MonoLabels AudioDeviceMenu::buttonLabels() const { return menuLabels(); }
 
 Tiravo::MonoChoice AudioDeviceMenu::choose(int index) {
     // With no device under the cursor there is nothing to make the default.

@@ -45,6 +45,7 @@ public:
     bool isMenu() const override { return true; }
     std::vector<std::wstring> menuItems() const override { return items; }
     Tiravo::MonoChoice choose(int index) override;
+    Tiravo::MonoLabels buttonLabels() const override;
 
 private:
     std::vector<std::wstring> items;
@@ -64,6 +65,7 @@ public:
     bool isMenu() const override { return true; }
     std::vector<std::wstring> menuItems() const override { return names; }
     Tiravo::MonoChoice choose(int index) override;
+    Tiravo::MonoLabels buttonLabels() const override;
 
     int activeIndex() const { return active; }
 

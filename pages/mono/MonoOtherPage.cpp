@@ -1,5 +1,6 @@
 #include "MonoOtherPage.h"
 
+#include "MonoLabels.h"
 #include "MonoText.h"
 #include "SystemInfo.h"
 
@@ -30,6 +31,8 @@ OtherPage::OtherPage(Tiravo::App* app, SystemInfo* info) : Tiravo::MonoPage(page
 }
 
 OtherPage::~OtherPage() = default;
+
+Tiravo::MonoLabels OtherPage::buttonLabels() const { return viewLabels(L""); }
 
 bool OtherPage::update(bool, const Tiravo::MonoButtons&) { return true; }
 

@@ -23,6 +23,8 @@ public:
 
     bool update(bool isActive, const Tiravo::MonoButtons& buttons) override;
     void draw(const Tiravo::MonoButtons& buttons) override;
+    // OK does nothing here.
+    Tiravo::MonoLabels buttonLabels() const override;
 
 private:
     struct Scene;

@@ -3,6 +3,7 @@
 #include "ClockText.h"
 #include "FigureText.h"
 #include "MonoFont.h"
+#include "MonoLabels.h"
 #include "MonoText.h"
 #include "SystemInfo.h"
 
@@ -78,7 +79,7 @@ StatsPage::StatsPage(Tiravo::App* app, SystemInfo* info)
 StatsPage::~StatsPage() = default;
 
 Tiravo::MonoLabels StatsPage::buttonLabels() const {
-    return {L"\x25C4", L"\x25BA", quiet ? L"Show" : L"Quiet", L"Menu"};
+    return viewLabels(quiet ? L"Show" : L"Quiet");
 }
 
 // The histories follow every cycle, shown or not, so the graph is current

@@ -235,19 +235,30 @@ TEST_F(MonoPages, OkHidesTheStatisticsAndShowsThemAgain) {
     EXPECT_EQ(exported(*stats), figuresShown);
 }
 
-TEST_F(MonoPages, TheButtonLabelsOverTheStatistics) {
+TEST_F(MonoPages, TheButtonLabelsOverEachKindOfPage) {
     fillHistories();
-    Tiravo::MonoSurface target;
-    target.copyFrom(stats->getSurface());
-    mono::paintButtonLabels(target, stats->buttonLabels());
-    std::vector<BYTE> bytes(Tiravo::MonoPixelBytes);
-    ASSERT_TRUE(target.exportTo(bytes.data()));
-    EXPECT_TRUE(monogolden::matches("stats-button-labels", bytes.data()));
-    // Above the band the picture is the page's.
-    const std::vector<BYTE> page = exported(*stats);
-    for (int y = 0; y < mono::labelBandTop; ++y)
-        for (int x = 0; x < Tiravo::MonoWidth; ++x)
-            ASSERT_EQ(bytes[y * Tiravo::MonoWidth + x], page[y * Tiravo::MonoWidth + x]) << x << ", " << y;
+    info->stats.more = moreFigures(ramp(8));
+    frame(*figures);
+    frame(*options);
+    // The figures page's OK does nothing: no tab over the third button.
+    EXPECT_EQ(figures->buttonLabels()[2], L"");
+    const std::pair<Tiravo::MonoPage*, const char*> pages[] = {
+        {stats.get(), "stats-button-labels"}, {figures.get(), "figures-button-labels"},
+        {options.get(), "options-button-labels"}};
+    for (auto [page, name] : pages) {
+        SCOPED_TRACE(name);
+        Tiravo::MonoSurface target;
+        target.copyFrom(page->getSurface());
+        mono::paintButtonLabels(target, page->buttonLabels());
+        std::vector<BYTE> bytes(Tiravo::MonoPixelBytes);
+        ASSERT_TRUE(target.exportTo(bytes.data()));
+        EXPECT_TRUE(monogolden::matches(name, bytes.data()));
+        // Above the band the picture is the page's.
+        const std::vector<BYTE> below = exported(*page);
+        for (int y = 0; y < mono::labelBandTop; ++y)
+            for (int x = 0; x < Tiravo::MonoWidth; ++x)
+                ASSERT_EQ(bytes[y * Tiravo::MonoWidth + x], below[y * Tiravo::MonoWidth + x]) << x << ", " << y;
+    }
 }
 
 TEST_F(MonoPages, TheHistoriesTakeOneSampleACycleWhetherShownOrNot) {
