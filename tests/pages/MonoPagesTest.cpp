@@ -74,7 +74,7 @@ std::vector<int32_t> ramp(size_t n) {
     return loads;
 }
 
-class MonoPages : public PageFixture {
+class MonoPagesDrawn : public PageFixture {
 protected:
     void SetUp() override {
         shapeAudio();
@@ -203,7 +203,7 @@ const StatsCase statsCases[] = {
 
 }  // namespace
 
-TEST_F(MonoPages, StatisticsPicturesAreTheReferencePictures) {
+TEST_F(MonoPagesDrawn, StatisticsPicturesAreTheReferencePictures) {
     fillHistories();
     for (const StatsCase& c : statsCases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +219,7 @@ TEST_F(MonoPages, StatisticsPicturesAreTheReferencePictures) {
     }
 }
 
-TEST_F(MonoPages, OkHidesTheStatisticsAndShowsThemAgain) {
+TEST_F(MonoPagesDrawn, OkHidesTheStatisticsAndShowsThemAgain) {
     everyFigure(info->stats);
     frame(*stats);
     const std::vector<BYTE> figuresShown = exported(*stats);
@@ -235,7 +235,7 @@ TEST_F(MonoPages, OkHidesTheStatisticsAndShowsThemAgain) {
     EXPECT_EQ(exported(*stats), figuresShown);
 }
 
-TEST_F(MonoPages, TheButtonLabelsOverEachKindOfPage) {
+TEST_F(MonoPagesDrawn, TheButtonLabelsOverEachKindOfPage) {
     fillHistories();
     info->stats.more = moreFigures(ramp(8));
     frame(*figures);
@@ -261,7 +261,7 @@ TEST_F(MonoPages, TheButtonLabelsOverEachKindOfPage) {
     }
 }
 
-TEST_F(MonoPages, TheHistoriesTakeOneSampleACycleWhetherShownOrNot) {
+TEST_F(MonoPagesDrawn, TheHistoriesTakeOneSampleACycleWhetherShownOrNot) {
     everyFigure(info->stats);
     frame(*stats);
     EXPECT_EQ(stats->cpuHistory().count, 1u) << "the cycle before the page's first frame";
@@ -283,7 +283,7 @@ TEST_F(MonoPages, TheHistoriesTakeOneSampleACycleWhetherShownOrNot) {
     EXPECT_EQ(stats->gpuHistory().count, 3u);
 }
 
-TEST_F(MonoPages, AnUnchangedPictureIsNotCountedAgain) {
+TEST_F(MonoPagesDrawn, AnUnchangedPictureIsNotCountedAgain) {
     everyFigure(info->stats);
     frame(*stats);
     frame(*other);
@@ -331,7 +331,7 @@ bool temperatureInverted(const std::vector<BYTE>& bytes) { return bytes[3 * Tira
 
 }  // namespace
 
-TEST_F(MonoPages, AFigureTurnsInvertedAtItsThresholdAndBackOnlyBelowIt) {
+TEST_F(MonoPagesDrawn, AFigureTurnsInvertedAtItsThresholdAndBackOnlyBelowIt) {
     // The processor's threshold is 85 °C warm, 2 degrees of hysteresis.
     const struct {
         int32_t celsius;
@@ -353,7 +353,7 @@ TEST_F(MonoPages, AFigureTurnsInvertedAtItsThresholdAndBackOnlyBelowIt) {
     EXPECT_FALSE(temperatureInverted(exported(*stats)));
 }
 
-TEST_F(MonoPages, EverySensorProgramsHintShowsWhileNoneAnswers) {
+TEST_F(MonoPagesDrawn, EverySensorProgramsHintShowsWhileNoneAnswers) {
     everyFigure(info->stats);
     info->stats.coreTempRunning = false;
     for (const wchar_t* hint : {L"Start CoreTemp!", L"Start HWiNFO!", L"Start LibreHardwareMonitor!"}) {
@@ -377,7 +377,7 @@ TEST_F(MonoPages, EverySensorProgramsHintShowsWhileNoneAnswers) {
     }
 }
 
-TEST_F(MonoPages, MoreFiguresPicturesAreTheReferencePictures) {
+TEST_F(MonoPagesDrawn, MoreFiguresPicturesAreTheReferencePictures) {
     const struct {
         const char* name;
         std::function<void(MoreFigures&)> set;
@@ -412,7 +412,7 @@ TEST_F(MonoPages, MoreFiguresPicturesAreTheReferencePictures) {
     }
 }
 
-TEST_F(MonoPages, TheFiguresAreWatchedWhileAnyLcdShowsThem) {
+TEST_F(MonoPagesDrawn, TheFiguresAreWatchedWhileAnyLcdShowsThem) {
     EXPECT_EQ(info->stats.more.programs, MoreFigures::Programs::NotWatched);
     figures->onActivate();
     EXPECT_NE(info->stats.more.programs, MoreFigures::Programs::NotWatched);
@@ -426,7 +426,7 @@ TEST_F(MonoPages, TheFiguresAreWatchedWhileAnyLcdShowsThem) {
     EXPECT_NE(info->stats.more.programs, MoreFigures::Programs::NotWatched);
 }
 
-TEST_F(MonoPages, TheRestPicturesAreTheReferencePictures) {
+TEST_F(MonoPagesDrawn, TheRestPicturesAreTheReferencePictures) {
     const struct {
         const char* name;
         std::function<void(SystemStats&)> set;
@@ -461,7 +461,7 @@ TEST_F(MonoPages, TheRestPicturesAreTheReferencePictures) {
     }
 }
 
-TEST_F(MonoPages, TheDateFollowsTheDayAndTheChoiceOfLanguage) {
+TEST_F(MonoPagesDrawn, TheDateFollowsTheDayAndTheChoiceOfLanguage) {
     // The bottom row as it should read, against what the page shows there.
     auto dateRowReads = [this](bool local) {
         std::tm now{};
@@ -491,7 +491,7 @@ TEST_F(MonoPages, TheDateFollowsTheDayAndTheChoiceOfLanguage) {
     EXPECT_TRUE(dateRowReads(false));
 }
 
-TEST_F(MonoPages, TheOptionsEndWithExitAppletAndEachChoiceLeadsWhereItSays) {
+TEST_F(MonoPagesDrawn, TheOptionsEndWithExitAppletAndEachChoiceLeadsWhereItSays) {
     const std::vector<std::wstring> items = options->menuItems();
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items.back(), L"Exit Applet");
@@ -526,7 +526,7 @@ TEST_F(MonoPages, TheOptionsEndWithExitAppletAndEachChoiceLeadsWhereItSays) {
 
 namespace {
 
-class MonoDevices : public MonoPages {
+class MonoDevices : public MonoPagesDrawn {
     void shapeAudio() override {
         addOutputs({L"Desk Speakers", L"Headphones", L"HDMI Output", L"USB Headset with a long name", L"Line Out",
                     L"Monitor"},
@@ -534,7 +534,7 @@ class MonoDevices : public MonoPages {
     }
 };
 
-class MonoNoDevice : public MonoPages {
+class MonoNoDevice : public MonoPagesDrawn {
     void shapeAudio() override { withSpeakers = false; }
 };
 
