@@ -281,6 +281,27 @@ void monoPages(SimulatedClock& clock) {
         std::snprintf(what, sizeof what, "%ls", names[i]);
         line(what, byPage[i]);
     }
+
+    // 100,000 more frames through the frame loop with the four buttons, the
+    // next page every 500 frames and the menu and back every 5,000: what
+    // the mono pages hold must not grow.
+    std::map<int, Usage> seen;
+    for (int frame = 1; frame <= 100'000; ++frame) {
+        Tiravo::MonoButtons buttons;
+        const int phase = frame % 5000;
+        if (frame % 500 == 0) buttons.set(Tiravo::MonoNext, true, true);
+        if (phase == 100 || phase == 140) buttons.set(Tiravo::MonoMenu, true, true);
+        const Tiravo::ButtonState colour{};
+        app.runFrame(&colour, &buttons);
+        clock.now += 66;
+        if (frame == 1000 || frame == 100'000) seen[frame] = usage();
+    }
+    const Usage& a = seen[1000];
+    const Usage& b = seen[100'000];
+    std::printf("mono pages through the frame loop, frames 1,000 to 100,000: %+lld bytes (RssAnon %+lld kB), "
+                "%+ld GDI objects\n",
+                static_cast<long long>(b.privateBytes) - static_cast<long long>(a.privateBytes),
+                b.linuxAnonKb - a.linuxAnonKb, static_cast<long>(b.gdi) - static_cast<long>(a.gdi));
 }
 
 void growth(SimulatedClock& clock) {
