@@ -38,18 +38,13 @@ bool FiguresPage::update(bool, const Tiravo::MonoButtons&) { return true; }
 void FiguresPage::draw(const Tiravo::MonoButtons&) {
     const MoreFigures& figures = info->stats.more;
     const Preferences& prefs = info->getPreferences();
-    if (drawn && figures == shown && !warningsChanged(prefs)) return;
-    warnings = prefs.warningColours;
-    loadThresholds = prefs.cpuLoad;
+    if (drawn && figures == shown && !warnings.differs(prefs)) return;
+    warnings.take(prefs);
     render(figures);
     picture.writeTo(surface.bitmap());
     shown = figures;
     drawn = true;
     surfaceChanged();
-}
-
-bool FiguresPage::warningsChanged(const Preferences& prefs) const {
-    return prefs.warningColours != warnings || !(prefs.cpuLoad == loadThresholds);
 }
 
 void FiguresPage::render(const MoreFigures& f) {
@@ -80,7 +75,7 @@ void FiguresPage::renderProcessors(const MoreFigures& f) {
     for (size_t i = 0; i < columns.size(); ++i) {
         const int height = filled(columns[i], barsHeight);
         r.fill(x, barsHeight - height, pitch - gap, height);
-        warm = barWarnings[i].follow(columns[i], loadThresholds, warnings) != Warning::None || warm;
+        warm = barWarnings[i].follow(columns[i], warnings.thresholds, warnings.enabled) != Warning::None || warm;
         x += pitch;
     }
     r.fill(barsLeft, barsHeight, barsWidth, 1);

@@ -33,13 +33,11 @@ private:
     void renderProcessors(const MoreFigures& f);
     void renderRates(const MoreFigures& f);
     void renderProgram(const MoreFigures& f);
-    bool warningsChanged(const Preferences& prefs) const;
 
     SystemInfo* info;
     bool drawn = false;
     MoreFigures shown;
-    bool warnings = true;  // the choice the picture was drawn with
-    Thresholds loadThresholds;
+    LoadWarningChoice warnings;  // the choice the picture was drawn with
     std::vector<WarningState> barWarnings;  // one per bar
     Raster picture;
 };

@@ -412,6 +412,30 @@ TEST_F(MonoPagesDrawn, MoreFiguresPicturesAreTheReferencePictures) {
     }
 }
 
+TEST_F(MonoPagesDrawn, TheProcessorCaptionFollowsTheWarningChoiceUnderStillFigures) {
+    // The caption's box lights the column left of "CPU".
+    auto captionInverted = [this] { return exported(*figures)[3 * Tiravo::MonoWidth] != 0; };
+    info->stats.more = moreFigures({50, 97, 20});
+    frame(*figures);
+    EXPECT_TRUE(captionInverted());
+    const uint64_t drawn = figures->surfaceChanges();
+    Preferences chosen;
+    chosen.warningColours = false;
+    info->setPreferences(chosen);
+    frame(*figures);
+    EXPECT_FALSE(captionInverted());
+    chosen.warningColours = true;
+    chosen.cpuLoad = {98, 99};  // above every bar
+    info->setPreferences(chosen);
+    frame(*figures);
+    EXPECT_FALSE(captionInverted());
+    chosen.cpuLoad = {40, 60};
+    info->setPreferences(chosen);
+    frame(*figures);
+    EXPECT_TRUE(captionInverted());
+    EXPECT_EQ(figures->surfaceChanges(), drawn + 3);
+}
+
 TEST_F(MonoPagesDrawn, TheFiguresAreWatchedWhileAnyLcdShowsThem) {
     EXPECT_EQ(info->stats.more.programs, MoreFigures::Programs::NotWatched);
     figures->onActivate();
