@@ -98,9 +98,8 @@ void MoreFiguresPage::draw(Tiravo::Canvas*, const Tiravo::ButtonState* buttons) 
     }
     const MoreFigures& figures = info->stats.more;
     const Preferences& prefs = info->getPreferences();
-    if (drawn && figures == shown && !warningsChanged(prefs)) return;
-    warnings = prefs.warningColours;
-    loadThresholds = prefs.cpuLoad;
+    if (drawn && figures == shown && !warnings.differs(prefs)) return;
+    warnings.take(prefs);
     render(figures);
     shown = figures;
     drawn = true;
@@ -182,12 +181,8 @@ void MoreFiguresPage::renderProcessors(const MoreFigures& f) {
     }
 }
 
-bool MoreFiguresPage::warningsChanged(const Preferences& prefs) const {
-    return prefs.warningColours != warnings || !(prefs.cpuLoad == loadThresholds);
-}
-
 uint32_t MoreFiguresPage::processorBarColour(size_t bar, int32_t load) {
-    return warningFill(barWarnings[bar].follow(load, loadThresholds, warnings), barColour);
+    return warningFill(barWarnings[bar].follow(load, warnings.thresholds, warnings.enabled), barColour);
 }
 
 void MoreFiguresPage::renderNetwork(const MoreFigures& f) {

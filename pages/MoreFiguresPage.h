@@ -59,10 +59,8 @@ private:
     void renderPrograms(const MoreFigures& f);
     void renderUptime(const MoreFigures& f);
     void makeBase();
-    // Warning colours of the processor bars: whether the user's choice
-    // changed since the picture was drawn, and one bar's colour, which
+    // Warning colours of the processor bars: one bar's colour, which
     // follows that bar's level.
-    bool warningsChanged(const Preferences& prefs) const;
     uint32_t processorBarColour(size_t bar, int32_t load);
     void drawText(Text& slot, const std::wstring& text, uint32_t argb, const Gdiplus::Font& font,
                   const Gdiplus::RectF& layout, const Gdiplus::StringFormat* format);
@@ -80,8 +78,7 @@ private:
     std::array<Direct, 16> direct{};
     size_t directCount = 0;
 
-    bool warnings = true;  // the choice the picture was drawn with
-    Thresholds loadThresholds;
+    LoadWarningChoice warnings;  // the choice the picture was drawn with
     std::vector<WarningState> barWarnings;  // one per bar
 
     Gdiplus::Bitmap* backgroundImage = nullptr;

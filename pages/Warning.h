@@ -35,3 +35,17 @@ public:
 private:
     Warning level = Warning::None;
 };
+
+// The processor-load warning choice a picture was drawn with: while it holds,
+// unchanged figures draw the same picture.
+struct LoadWarningChoice {
+    bool enabled = true;
+    Thresholds thresholds;
+    bool differs(const Preferences& prefs) const {
+        return prefs.warningColours != enabled || !(prefs.cpuLoad == thresholds);
+    }
+    void take(const Preferences& prefs) {
+        enabled = prefs.warningColours;
+        thresholds = prefs.cpuLoad;
+    }
+};

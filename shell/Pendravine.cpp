@@ -3,7 +3,11 @@
 #include "AudioDevicePage.h"
 #include "GpuReaders.h"
 #include "MainPage.h"
-#include "MonoPlaceholderPages.h"
+#include "MonoFiguresPage.h"
+#include "MonoLabels.h"
+#include "MonoMenuPages.h"
+#include "MonoOtherPage.h"
+#include "MonoStatsPage.h"
 #include "MoreFiguresPage.h"
 #include "OptionsPage.h"
 #include "PreferencesStore.h"
@@ -31,11 +35,14 @@ Pendravine::Pendravine(HINSTANCE instance)
     // Behind the menus in the list, so their order stays as it was.
     addPage(new MoreFiguresPage(this, systemInfo.get()), false);
 
-    // The mono LCD's: its view pages in the order its buttons walk them, then its menu.
-    using Figures = MonoFiguresPlaceholder::Figures;
-    addMonoPage(new MonoFiguresPlaceholder(this, systemInfo.get(), Figures::Processor));
-    addMonoPage(new MonoFiguresPlaceholder(this, systemInfo.get(), Figures::Graphics));
-    addMonoPage(new MonoOptionsPlaceholder(this));
+    // The mono LCD's: its view pages in the order its buttons walk them,
+    // then its menus, the options first (the one its menu button opens).
+    addMonoPage(new mono::StatsPage(this, systemInfo.get()));
+    addMonoPage(new mono::FiguresPage(this, systemInfo.get()));
+    addMonoPage(new mono::OtherPage(this, systemInfo.get()));
+    addMonoPage(new mono::OptionsMenu(this));
+    addMonoPage(new mono::AudioDeviceMenu(this, systemInfo.get()));
+    setMonoLabelPainter(mono::paintButtonLabels);
 }
 
 Pendravine::~Pendravine() {

@@ -305,7 +305,14 @@ void SystemInfo::setChannelVolume(int channel, int percent) {
                                                   nullptr);
 }
 
-void SystemInfo::watchPage(bool shown) { figureSampler->watchPage(shown, stats.more); }
+void SystemInfo::watchPage(bool shown) {
+    // One page per LCD may show the figures; the readings follow while any does.
+    if (shown)
+        ++pageWatchers;
+    else if (pageWatchers > 0)
+        --pageWatchers;
+    figureSampler->watchPage(pageWatchers > 0, stats.more);
+}
 
 void SystemInfo::toggleMicMute() {
     if (!capture.volumeRef) return;

@@ -59,8 +59,9 @@ public:
     void setChannelVolume(int channel, int percent);
     void toggleMicMute();
 
-    // Whether the More figures page is shown: its process list is read
-    // only then, its network and disks every second only then.
+    // Whether a More figures page is shown: its process list is read only
+    // then, its network and disks every second only then. Each LCD's page
+    // says so for itself: the figures are watched while any page shows them.
     void watchPage(bool shown);
 
     // The user's choices, taken at once: the pages read them at their next
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<SensorGpu> sensorGpu;  // the card when no vendor library reads one
     std::unique_ptr<XInputLibrary> xinput;
     std::tm localTime{};
+    int32_t pageWatchers = 0;
     int32_t mailCounter = 0;
     int32_t mailPollEvery = 10;
 };

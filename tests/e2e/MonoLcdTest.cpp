@@ -103,13 +103,14 @@ TEST_F(MonoApplet, AMonoKeyboardAloneGetsMovingPicturesAnotherPageAndExitApplet)
     std::string before = monoShownAt(39), after = monoShownAt(45);
     ASSERT_EQ(after.size(), monoBytes);
     EXPECT_NE(before.substr(0, 14 * 160), after.substr(0, 14 * 160));
-    // Menu brought the options, with its selection bar lit across.
+    // Menu brought the options, with its selection bar lit across (under
+    // the title, the first item's row from y 10, the last's from y 34).
     std::string menu = monoShownAt(61);
     ASSERT_EQ(menu.size(), monoBytes);
-    EXPECT_GT(lit(menu, 100, 0, 159, 13), 100) << "the first item chosen";
+    EXPECT_GT(lit(menu, 100, 10, 159, 17), 100) << "the first item chosen";
     std::string last = monoShownAt(63);
-    EXPECT_LT(lit(last, 100, 0, 159, 13), 10) << "up from the first item went to the last";
-    EXPECT_GT(lit(last, 100, 28, 159, 41), 100);
+    EXPECT_LT(lit(last, 100, 10, 159, 17), 10) << "up from the first item went to the last";
+    EXPECT_GT(lit(last, 100, 34, 159, 41), 100);
 }
 
 TEST_F(MonoApplet, BothLcdsGetPicturesInOneRunAndExitAppletFromEitherEndsIt) {

@@ -12,6 +12,7 @@
 #include "Canvas.h"
 #include "Clock.h"
 #include "MainPage.h"
+#include "MonoPage.h"
 #include "Pendravine.h"
 #include "Reference.h"
 #include "SystemInfo.h"
@@ -223,6 +224,86 @@ void secondPage(SimulatedClock& clock) {
     row("More figures page, other frames", refStill, progStill);
 }
 
+// The mono LCD's pages over the same scripted minute: every page's update,
+// the shown one's draw and, when its picture changed, the export of its
+// 6,880 bytes, as the frame loop does; the shown page moves on every 150
+// frames (statistics, More figures, the rest, the options menu).
+void monoPages(SimulatedClock& clock) {
+    Pendravine app(GetModuleHandleW(nullptr));
+    SystemInfo* info = app.getSystemInfo();
+    const wchar_t* names[] = {L"mono statistics", L"mono more figures", L"mono sound, mail and date", L"mono options"};
+    std::vector<Tiravo::MonoPage*> pages;
+    for (const wchar_t* name : names) pages.push_back(app.findMonoPage(name));
+    std::vector<BYTE> picture(Tiravo::MonoPixelBytes);
+    std::vector<double> all, drew;
+    std::vector<std::vector<double>> byPage(std::size(names));
+    int64_t nextCycle = clock.now;
+    int cycle = 0;
+    uint64_t shownChanges = ~0ull;
+    size_t shown = 0;
+    for (int frame = 0; frame < 900; ++frame) {
+        if (clock.now >= nextCycle) {
+            info->tick();
+            setRecord(info->stats, cycle++);
+            info->stats.more.uptimeMs = static_cast<uint64_t>(cycle) * 300;
+            nextCycle += 300;
+        }
+        if (frame % 150 == 0 && frame > 0) {
+            pages[shown]->onDeactivate();
+            shown = (shown + 1) % pages.size();
+            pages[shown]->onActivate();
+            shownChanges = ~0ull;
+        }
+        const Tiravo::MonoButtons none;
+        double start = timing::nowMs();
+        for (Tiravo::MonoPage* page : pages) page->update(page == pages[shown], none);
+        pages[shown]->draw(none);
+        const bool changed = pages[shown]->surfaceChanges() != shownChanges;
+        if (changed) {
+            pages[shown]->getSurface().exportTo(picture.data());
+            shownChanges = pages[shown]->surfaceChanges();
+        }
+        const double took = timing::nowMs() - start;
+        all.push_back(took);
+        byPage[shown].push_back(took);
+        if (changed) drew.push_back(took);
+        clock.now += 66;
+    }
+    auto line = [](const char* what, const std::vector<double>& v) {
+        std::printf("%-34s %5zu  %8.3f %8.3f %8.3f\n", what, v.size(), mean(v), percentile(v, 0.5),
+                    percentile(v, 0.99));
+    };
+    std::printf("mono pages, ms per frame (update, draw, export)  n      mean   median      p99\n");
+    line("every frame", all);
+    line("frames with a new picture", drew);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        char what[64];
+        std::snprintf(what, sizeof what, "%ls", names[i]);
+        line(what, byPage[i]);
+    }
+
+    // 100,000 more frames through the frame loop with the four buttons, the
+    // next page every 500 frames and the menu and back every 5,000: what
+    // the mono pages hold must not grow.
+    std::map<int, Usage> seen;
+    for (int frame = 1; frame <= 100'000; ++frame) {
+        Tiravo::MonoButtons buttons;
+        const int phase = frame % 5000;
+        if (frame % 500 == 0) buttons.set(Tiravo::MonoNext, true, true);
+        if (phase == 100 || phase == 140) buttons.set(Tiravo::MonoMenu, true, true);
+        const Tiravo::ButtonState colour{};
+        app.runFrame(&colour, &buttons);
+        clock.now += 66;
+        if (frame == 1000 || frame == 100'000) seen[frame] = usage();
+    }
+    const Usage& a = seen[1000];
+    const Usage& b = seen[100'000];
+    std::printf("mono pages through the frame loop, frames 1,000 to 100,000: %+lld bytes (RssAnon %+lld kB), "
+                "%+ld GDI objects\n",
+                static_cast<long long>(b.privateBytes) - static_cast<long long>(a.privateBytes),
+                b.linuxAnonKb - a.linuxAnonKb, static_cast<long>(b.gdi) - static_cast<long>(a.gdi));
+}
+
 void growth(SimulatedClock& clock) {
     Pendravine app(GetModuleHandleW(nullptr));
     for (const wchar_t* name : {L"main", L"Active Audio Device", L"options", L"More figures"})
@@ -261,6 +342,7 @@ int main(int argc, char** argv) {
     bool growthToo = !(argc > 1 && std::string(argv[1]) == "--no-growth");
     sideBySide(clock);
     secondPage(clock);
+    monoPages(clock);
     if (growthToo) growth(clock);
     Tiravo::setClock(nullptr);
     return 0;
