@@ -117,7 +117,7 @@ StatsPage::Scene StatsPage::gather() {
     s.memory = stats.ramUsage;
     s.memoryWarm = memoryWarning.follow(stats.ramUsage, prefs.memory, warn) != Warning::None;
     s.cpu = cpu;
-    s.sensor = stats.coreTempRunning;
+    s.sensor = stats.sensorSourceAnswered;
     if (s.sensor) {
         const Temperature reading{stats.cpuTemp, stats.isFahrenheit};
         s.cpuTemperature = compactTemperature(shownTemperature(reading, prefs.temperatureUnit));

@@ -37,7 +37,7 @@ public:
 void everyFigure(SystemStats& s) {
     s.cpuLoad = 45;
     s.ramUsage = 54;
-    s.coreTempRunning = true;
+    s.sensorSourceAnswered = true;
     s.cpuName = L"Test CPU";
     s.cpuTemp = 62;
     s.isFahrenheit = false;
@@ -176,10 +176,10 @@ const StatsCase statsCases[] = {
          p.temperatureUnit = TemperatureUnit::Fahrenheit;
          p.clock24Hour = true;
      }},
-    {"stats-start-coretemp", [](SystemStats& s) { s.coreTempRunning = false; }, [](Preferences&) {}},
+    {"stats-start-coretemp", [](SystemStats& s) { s.sensorSourceAnswered = false; }, [](Preferences&) {}},
     {"stats-start-hardware-monitor",
      [](SystemStats& s) {
-         s.coreTempRunning = false;
+         s.sensorSourceAnswered = false;
          s.sensorHint = L"Start LibreHardwareMonitor!";
      },
      [](Preferences&) {}},
@@ -193,7 +193,7 @@ const StatsCase statsCases[] = {
      [](Preferences&) {}},
     {"stats-neither-source",
      [](SystemStats& s) {
-         s.coreTempRunning = false;
+         s.sensorSourceAnswered = false;
          s.hasGpu = false;
          s.cpuLoad = 100;
          s.ramUsage = 100;
@@ -355,7 +355,7 @@ TEST_F(MonoPagesDrawn, AFigureTurnsInvertedAtItsThresholdAndBackOnlyBelowIt) {
 
 TEST_F(MonoPagesDrawn, EverySensorProgramsHintShowsWhileNoneAnswers) {
     everyFigure(info->stats);
-    info->stats.coreTempRunning = false;
+    info->stats.sensorSourceAnswered = false;
     for (const wchar_t* hint : {L"Start CoreTemp!", L"Start HWiNFO!", L"Start LibreHardwareMonitor!"}) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(hint)));
         info->stats.sensorHint = hint;
