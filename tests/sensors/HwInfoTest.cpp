@@ -224,6 +224,33 @@ TEST(HwInfoProgram, AMappingSmallerThanItsHeaderSaysIsRefused) {
     }
 }
 
+namespace {
+// A publisher busy with its mutex: a thread holds it from construction until
+// destruction.
+class MutexHolder {
+public:
+    explicit MutexHolder(HANDLE mutex) : thread([this, mutex] {
+        WaitForSingleObject(mutex, INFINITE);
+        SetEvent(held.get());
+        WaitForSingleObject(go.get(), INFINITE);
+        ReleaseMutex(mutex);
+    }) {
+        WaitForSingleObject(held.get(), INFINITE);
+    }
+    ~MutexHolder() {
+        SetEvent(go.get());
+        thread.join();
+    }
+    MutexHolder(const MutexHolder&) = delete;
+    MutexHolder& operator=(const MutexHolder&) = delete;
+
+private:
+    Tiravo::UniqueHandle go{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    Tiravo::UniqueHandle held{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::thread thread;  // after the events it waits on
+};
+}  // namespace
+
 TEST(HwInfoProgram, APublisherStuckHoldingItsMutexGetsItsLastReadingsAgain) {
     Publisher hwinfo;
     ASSERT_TRUE(hwinfo.ok());
@@ -233,15 +260,7 @@ TEST(HwInfoProgram, APublisherStuckHoldingItsMutexGetsItsLastReadingsAgain) {
     ASSERT_TRUE(program.read(set));
     const SensorSet before = set;
 
-    Tiravo::UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    Tiravo::UniqueHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    std::thread writer([&] {
-        WaitForSingleObject(hwinfo.mutexHandle(), INFINITE);
-        SetEvent(held.get());
-        WaitForSingleObject(go.get(), INFINITE);
-        ReleaseMutex(hwinfo.mutexHandle());
-    });
-    WaitForSingleObject(held.get(), INFINITE);
+    std::optional<MutexHolder> writer(std::in_place, hwinfo.mutexHandle());
     ULONGLONG start = GetTickCount64();
     EXPECT_TRUE(program.read(set));
     ULONGLONG waited = GetTickCount64() - start;
@@ -249,23 +268,13 @@ TEST(HwInfoProgram, APublisherStuckHoldingItsMutexGetsItsLastReadingsAgain) {
     EXPECT_EQ(set[8].value, before[8].value);
     // Generous for a loaded machine; the wait asked for is 5 ms, Core Temp's 50.
     EXPECT_LT(waited, 500u);
-    SetEvent(go.get());
-    writer.join();
+    writer.reset();
 
     // A new program with nothing read before gets nothing while the mutex is held.
     HwInfoProgram fresh;
-    ResetEvent(held.get());
-    ResetEvent(go.get());
-    std::thread again([&] {
-        WaitForSingleObject(hwinfo.mutexHandle(), INFINITE);
-        SetEvent(held.get());
-        WaitForSingleObject(go.get(), INFINITE);
-        ReleaseMutex(hwinfo.mutexHandle());
-    });
-    WaitForSingleObject(held.get(), INFINITE);
+    writer.emplace(hwinfo.mutexHandle());
     EXPECT_FALSE(fresh.read(set));
-    SetEvent(go.get());
-    again.join();
+    writer.reset();
     EXPECT_TRUE(fresh.read(set));
 }
 
