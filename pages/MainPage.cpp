@@ -6,6 +6,7 @@
 #include "DateFit.h"
 #include "FigureText.h"
 #include "MoreFiguresPage.h"
+#include "Probe.h"
 #include "Graph.h"
 #include "Raster.h"
 #include "SystemInfo.h"
@@ -292,6 +293,7 @@ void MainPage::gatherGraphicsTexts(Scene& s, const GpuStats& gpu, const std::wst
 }
 
 std::wstring MainPage::clockText(const Preferences& prefs) {
+    Tiravo::ProbeScope part(Tiravo::Part::ClockText);
     std::tm now{};
     if (!info->readLocalTime(now)) return {};
     const std::wstring time = timeOfDay(now, prefs.clock24Hour);
@@ -326,6 +328,7 @@ void MainPage::makeBase() {
 }
 
 void MainPage::render(const Scene& s) {
+    Tiravo::ProbeScope part(Tiravo::Part::Render);
     if (!baseMade) makeBase();
     work = base;  // background, frame and labels
     renderMail(s);
