@@ -32,6 +32,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 using Tiravo::Part;
 
@@ -255,7 +256,10 @@ int runApplet(Timer& timer, const Cost& cost) {
     Counts end = counts();
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
-    report("applet, statistics page, LCD mode", probe, cost,
+    // The page the run ended on (a scripted Cancel opens the More figures page).
+    std::string what = "applet, LCD mode, page ";
+    for (wchar_t c : app.getActivePage()->getName()) what += static_cast<char>(c);
+    report(what.c_str(), probe, cost,
            Counts{end.drawn - atReset.drawn, end.exported - atReset.exported});
     return 0;
 }
