@@ -33,7 +33,8 @@
 #        (breakdown_bench: the main thread's processor time per second of
 #        each step of the frame and each source of the collector's cycle,
 #        with draws and pictures a second); the machine's load before and
-#        after; --figures, --mono, --both and the sources as for cpu;
+#        after; --figures, --mono, --both and the sources as for cpu (they
+#        change the applet's run only: the empty loop is the colour LCD's);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
 # cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
