@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
-#   tools/bench.sh [frame|page|cpu|breakdown|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures]
+#   tools/bench.sh [frame|page|cpu|breakdown|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures | --menu]
 #                  [--coretemp | --hwinfo | --hwinfo-nocard] [--mono | --both]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
@@ -17,6 +17,7 @@
 #        software there but refusing (each try goes as far as the init call);
 #        --figures: in LCD mode on the More figures page (Cancel in
 #        the first second), whose process list is then read every second;
+#        --menu: on the audio device list (Menu in the first second);
 #        --coretemp, --hwinfo: with made-up Core Temp or HWiNFO figures
 #        published beside it (tools/demo's publisher), so the processor
 #        panel is read from that source (HWiNFO's with an Intel card, so the
@@ -33,7 +34,7 @@
 #        (breakdown_bench: the main thread's processor time per second of
 #        each step of the frame and each source of the collector's cycle,
 #        with draws and pictures a second); the machine's load before and
-#        after; --figures, --mono, --both and the sources as for cpu (they
+#        after; --figures, --menu, --mono, --both and the sources as for cpu (they
 #        change the applet's run only: the empty loop is the colour LCD's);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
@@ -62,6 +63,7 @@ for arg in "$@"; do
     --preview) preview=1 ;;
     --refusing) preview=refusing ;;
     --figures) figures=1 ;;
+    --menu) figures=menu ;;
     --coretemp) source=coretemp ;;
     --hwinfo) source=hwinfo ;;
     --hwinfo-nocard) source=hwinfo-nocard ;;
@@ -98,7 +100,10 @@ use_lcd() {
   unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS \
     LCDEMU_LCDS LCDEMU_PLUG
   [ -z "$lcds" ] || export LCDEMU_LCDS="$lcds"
-  [ -z "$figures" ] || export LCDEMU_BUTTONS="cancel@15"
+  case "$figures" in
+    1) export LCDEMU_BUTTONS="cancel@15" ;;
+    menu) export LCDEMU_BUTTONS="menu@15" ;;
+  esac
   [ "$lcd" != refusing ] || LCDEMU_INIT=refuse
   if [ "$lcd" = none ]; then
     wine reg delete "$pendravine_lcd_key" /f >/dev/null 2>&1 || true
@@ -119,7 +124,11 @@ mode_name() {
     both) with=", both LCDs$with" ;;
   esac
   case "$preview" in
-    "") if [ -n "$figures" ]; then echo "LCD mode, More figures page$with"; else echo "LCD mode$with"; fi ;;
+    "") case "$figures" in
+        1) echo "LCD mode, More figures page$with" ;;
+        menu) echo "LCD mode, audio device list$with" ;;
+        *) echo "LCD mode$with" ;;
+      esac ;;
     refusing) echo "preview mode, LCD software refusing$with" ;;
     *) echo "preview mode, no LCD software$with" ;;
   esac
