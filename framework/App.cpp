@@ -5,6 +5,7 @@
 #include "Connection.h"
 #include "MonoLcd.h"
 #include "Page.h"
+#include "Probe.h"
 #include "SysException.h"
 
 #include <objbase.h>
@@ -135,18 +136,27 @@ void App::run() {
         int64_t wait = reference + interval - end;
         // A clock that stepped back mid-frame would stretch the sleep by the step.
         if (wait > interval) wait = interval;
-        if (wait > 0) time.sleepMs(wait);
+        if (wait > 0) {
+            ProbeScope part(Part::Sleep);
+            time.sleepMs(wait);
+        }
     }
 }
 
 bool App::runFrame(const ButtonState* buttons, const MonoButtons* monoButtons) {
     bool running = true;
-    // In both modes: the events window hears resume and the displays.
-    pumpMessages(running);
-    // Here only: a modal loop (About, Settings, an error box) never runs
-    // this, so the window it may belong to stays while it is open.
-    if (running && connection->follow()) onDisplaysBack();
-    connection->poll();
+    {
+        ProbeScope part(Part::Messages);
+        // In both modes: the events window hears resume and the displays.
+        pumpMessages(running);
+        // Here only: a modal loop (About, Settings, an error box) never runs
+        // this, so the window it may belong to stays while it is open.
+        if (running && connection->follow()) onDisplaysBack();
+    }
+    {
+        ProbeScope part(Part::Buttons);
+        connection->poll();
+    }
     if (connection->isDark()) {
         // Nothing is collected or drawn, so a laptop's graphics card may
         // sleep; the buttons' held state stays current meanwhile.
@@ -161,11 +171,19 @@ bool App::runFrame(const ButtonState* buttons, const MonoButtons* monoButtons) {
     // made active earlier in this frame draws in this frame.
     for (auto& page : pages) {
         bool isActive = page.get() == activePage;
-        if (!page->update(isActive, frameButtons())) {
+        bool updated;
+        {
+            ProbeScope part(Part::Update);
+            updated = page->update(isActive, frameButtons());
+        }
+        if (!updated) {
             running = false;
             break;
         }
-        if (isActive) page->draw(canvas.get(), frameButtons());
+        if (isActive) {
+            ProbeScope part(Part::Draw);
+            page->draw(canvas.get(), frameButtons());
+        }
     }
 
     Gdiplus::Bitmap* previousSurface = nullptr;
@@ -182,17 +200,27 @@ bool App::runFrame(const ButtonState* buttons, const MonoButtons* monoButtons) {
         progress = transitionProgress;
         type = transitionType;
     }
-    composeCanvas(transitionFrame, previousSurface, progress, type);
-    connection->show(*canvas);
+    {
+        ProbeScope part(Part::Compose);
+        composeCanvas(transitionFrame, previousSurface, progress, type);
+    }
+    {
+        ProbeScope part(Part::Export);
+        connection->show(*canvas);
+    }
 
     // After the colour pages, which tick the collector: the mono pages read
     // the same figures. They rest while no mono LCD is there.
     if (!monoButtons) monoButtons = connection->monoButtons();
     if (monoButtons && !mono->empty()) {
+        ProbeScope part(Part::Mono);
         if (!mono->frame(*monoButtons, clock().nowMs())) running = false;
         connection->showMono(mono->picture(), mono->pictureVersion());
     }
-    connection->endFrame();
+    {
+        ProbeScope part(Part::FrameEnd);
+        connection->endFrame();
+    }
     buttonsGiven = false;
     return running;
 }

@@ -6,7 +6,14 @@
 
 namespace Tiravo {
 
-int64_t Clock::wallSeconds() { return _time64(nullptr); }
+int64_t Clock::wallSeconds() {
+    // Not _time64: Wine's C library reads the time zone at every call.
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t since1601 = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    constexpr uint64_t unixEpoch = 116444736000000000ull;  // 1970-01-01 in 100 ns units since 1601
+    return static_cast<int64_t>((since1601 - unixEpoch) / 10'000'000);
+}
 
 namespace {
 

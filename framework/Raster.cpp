@@ -74,21 +74,38 @@ Recorder::Recorder()
     : surface(std::make_unique<Gdiplus::Bitmap>(LcdWidth, LcdHeight, PixelFormat32bppPARGB)),
       graphics(std::make_unique<Gdiplus::Graphics>(surface.get())) {
     applyRenderingSettings(*graphics);
+    dirtyAll();
+}
+
+void Recorder::dirtyAll() {
+    dirtyTop = 0;
+    dirtyBottom = LcdHeight - 1;
 }
 
 // The graphics goes before the surface (reverse declaration order).
 Recorder::~Recorder() = default;
 
 void Recorder::clear() {
-    withBits(surface.get(), Gdiplus::ImageLockModeWrite, [](uint32_t* row, int) { std::memset(row, 0, LcdWidth * 4); });
+    // Only what the last call drew: the rest is clear already.
+    if (dirtyBottom < dirtyTop) return;
+    LockedBits bits(surface.get(), Gdiplus::ImageLockModeWrite,
+                    Gdiplus::Rect(0, dirtyTop, LcdWidth, dirtyBottom - dirtyTop + 1));
+    if (!bits.ok()) return;
+    for (int y = 0; y <= dirtyBottom - dirtyTop; ++y) std::memset(bits.row(y), 0, LcdWidth * 4);
+    dirtyTop = LcdHeight;
+    dirtyBottom = -1;
 }
 
 Coverage Recorder::coverage() {
-    Picture drawn;
-    readPicture(surface.get(), drawn);
+    Coverage c;
+    // Read in place: the alpha of each pixel is all a coverage keeps.
+    LockedBits bits(surface.get(), Gdiplus::ImageLockModeRead, Gdiplus::Rect(0, 0, LcdWidth, LcdHeight));
+    // Not known what the call left: the next clear takes everything.
+    dirtyAll();
+    if (!bits.ok()) return c;
     int left = LcdWidth, top = LcdHeight, right = -1, bottom = -1;
     for (int y = 0; y < LcdHeight; ++y) {
-        const uint32_t* row = drawn.row(y);
+        const uint32_t* row = bits.row(y);
         for (int x = 0; x < LcdWidth; ++x)
             if (row[x] >> 24) {
                 left = std::min(left, x);
@@ -97,15 +114,21 @@ Coverage Recorder::coverage() {
                 bottom = std::max(bottom, y);
             }
     }
-    Coverage c;
+    // Outside these rows every pixel's alpha is 0, which is all a later
+    // coverage reads, whatever colour a pixel of alpha 0 keeps.
+    dirtyTop = top;
+    dirtyBottom = bottom;
     if (right < 0) return c;
     c.left = left;
     c.top = top;
     c.width = right - left + 1;
     c.height = bottom - top + 1;
     c.alpha.resize(static_cast<size_t>(c.width) * c.height);
-    for (int y = 0; y < c.height; ++y)
-        for (int x = 0; x < c.width; ++x) c.alpha[static_cast<size_t>(y) * c.width + x] = drawn.row(top + y)[left + x] >> 24;
+    for (int y = 0; y < c.height; ++y) {
+        const uint32_t* row = bits.row(top + y) + left;
+        uint8_t* out = c.alpha.data() + static_cast<size_t>(y) * c.width;
+        for (int x = 0; x < c.width; ++x) out[x] = static_cast<uint8_t>(row[x] >> 24);
+    }
     return c;
 }
 

@@ -93,6 +93,7 @@ public:
     }
     template <typename Draw>
     void drawOver(Picture& picture, Draw draw) {
+        dirtyAll();
         writePicture(surface.get(), picture);
         draw(*graphics);
         readPicture(surface.get(), picture);
@@ -104,6 +105,10 @@ private:
 
     std::unique_ptr<Gdiplus::Bitmap> surface;
     std::unique_ptr<Gdiplus::Graphics> graphics;  // after the surface it draws on
+    // The rows the surface may have pixels of some alpha in (all of them
+    // after a drawing over a picture).
+    void dirtyAll();
+    int dirtyTop = 0, dirtyBottom = 0;
 };
 
 }  // namespace Tiravo

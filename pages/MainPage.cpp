@@ -2,10 +2,12 @@
 
 #include "App.h"
 #include "Canvas.h"
+#include "Clock.h"
 #include "ClockText.h"
 #include "DateFit.h"
 #include "FigureText.h"
 #include "MoreFiguresPage.h"
+#include "Probe.h"
 #include "Graph.h"
 #include "Raster.h"
 #include "SystemInfo.h"
@@ -291,11 +293,19 @@ void MainPage::gatherGraphicsTexts(Scene& s, const GpuStats& gpu, const std::wst
     s.gpuErrors = !gpu.hasClock || !gpu.hasTemperature || !gpu.hasLoad || !gpu.hasMemoryUsed;
 }
 
-std::wstring MainPage::clockText(const Preferences& prefs) {
+const std::wstring& MainPage::clockText(const Preferences& prefs) {
+    Tiravo::ProbeScope part(Tiravo::Part::ClockText);
+    // The line shows whole seconds: the local time is read and the line made
+    // once a second, or at once when the clock's form changes.
+    ClockLine& c = clockLineShown;
+    const int64_t second = Tiravo::clock().wallSeconds();
+    if (c.made && c.second == second && c.hour24 == prefs.clock24Hour && c.localDate == prefs.localDate) return c.text;
+    c = ClockLine{true, second, prefs.clock24Hour, prefs.localDate, {}};
     std::tm now{};
-    if (!info->readLocalTime(now)) return {};
+    if (!info->readLocalTime(now)) return c.text;
     const std::wstring time = timeOfDay(now, prefs.clock24Hour);
-    return clockLine(prefs.localDate ? cachedLocalDate(now, prefs.clock24Hour) : englishDate(now), time);
+    c.text = clockLine(prefs.localDate ? cachedLocalDate(now, prefs.clock24Hour) : englishDate(now), time);
+    return c.text;
 }
 
 const std::wstring& MainPage::cachedLocalDate(const std::tm& now, bool hour24) {
@@ -326,6 +336,7 @@ void MainPage::makeBase() {
 }
 
 void MainPage::render(const Scene& s) {
+    Tiravo::ProbeScope part(Tiravo::Part::Render);
     if (!baseMade) makeBase();
     work = base;  // background, frame and labels
     renderMail(s);

@@ -53,7 +53,7 @@ private:
     Scene gather(const Tiravo::ButtonState& buttons, bool push, bool& screenshot);
     void gatherProcessorTexts(Scene& s, const SystemStats& stats, const Preferences& prefs);
     void gatherGraphicsTexts(Scene& s, const GpuStats& gpu, const std::wstring& name, const Preferences& prefs);
-    std::wstring clockText(const Preferences& prefs);
+    const std::wstring& clockText(const Preferences& prefs);
     // The user's language's date that fits the band beside the time; made
     // again only when the day or the clock's form changes.
     const std::wstring& cachedLocalDate(const std::tm& now, bool hour24);
@@ -90,6 +90,13 @@ private:
 
     // Each figure's warning level, kept from frame to frame for the hysteresis.
     WarningState cpuLoadWarning, memoryWarning, cpuTemperatureWarning, gpuTemperatureWarning, videoMemoryWarning;
+    // The clock's line and the second and form it was made for.
+    struct ClockLine {
+        bool made = false;
+        int64_t second = 0;
+        bool hour24 = false, localDate = false;
+        std::wstring text;
+    } clockLineShown;
     struct FittedDate {
         int year = -1, month = -1, day = -1;
         bool hour24 = false;

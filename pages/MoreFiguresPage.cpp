@@ -4,6 +4,7 @@
 #include "Canvas.h"
 #include "Graph.h"
 #include "MoreFiguresText.h"
+#include "Probe.h"
 #include "ProcessorGroups.h"
 #include "Rates.h"
 #include "SystemInfo.h"
@@ -137,6 +138,7 @@ void MoreFiguresPage::makeBase() {
 }
 
 void MoreFiguresPage::render(const MoreFigures& f) {
+    Tiravo::ProbeScope part(Tiravo::Part::Render);
     if (!baseMade) makeBase();
     work = base;
     directCount = 0;

@@ -9,6 +9,7 @@
 #include "FigureSampler.h"
 #include "GpuChoice.h"
 #include "Memory.h"
+#include "Probe.h"
 #include "SensorGpu.h"
 #include "SensorSources.h"
 #include "SysException.h"
@@ -141,24 +142,43 @@ std::vector<SensorCard> SystemInfo::sensorCards() const {
 }
 
 void SystemInfo::onUpdate() {
-    sources->cycle(preferences.sensorSource, stats);
-
-    stats.cpuLoad = cpuUsage->getUsage();
-
-    readCard();
+    using Tiravo::Part;
+    using Tiravo::ProbeScope;
+    {
+        ProbeScope part(Part::Sensors);
+        sources->cycle(preferences.sensorSource, stats);
+    }
+    {
+        ProbeScope part(Part::CpuLoad);
+        stats.cpuLoad = cpuUsage->getUsage();
+    }
+    {
+        ProbeScope part(Part::Card);
+        readCard();
+    }
 
     // The registry walk is the dearest step; every eleventh cycle is enough.
     if (mailCounter >= mailPollEvery) {
+        ProbeScope part(Part::Mail);
         stats.unreadMail = readUnreadMail();
         mailCounter = 0;
     } else {
         ++mailCounter;
     }
 
-    stats.ramUsage = readMemoryUsage();
-    stats.controllerBattery = xinput->readBattery();
-    // Once a second of these cycles.
-    figureSampler->cycle(stats.more);
+    {
+        ProbeScope part(Part::Memory);
+        stats.ramUsage = readMemoryUsage();
+    }
+    {
+        ProbeScope part(Part::Controller);
+        stats.controllerBattery = xinput->readBattery();
+    }
+    {
+        ProbeScope part(Part::MoreFigures);
+        // Once a second of these cycles.
+        figureSampler->cycle(stats.more);
+    }
     updated = true;
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Benchmarks under Wine (measurements, not tests).
-#   tools/bench.sh [frame|page|cpu|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures]
+#   tools/bench.sh [frame|page|cpu|breakdown|soak|cycles|stats|gpu|retry ...] [--preview | --refusing] [--figures | --menu]
 #                  [--coretemp | --hwinfo | --hwinfo-nocard | --webserver | --webserver-nocard] [--mono | --both]
 # frame: the frame loop with an empty page and the canvas operations (LCD mode
 #        through the emulator; --preview: without an LCD);
@@ -17,6 +17,7 @@
 #        software there but refusing (each try goes as far as the init call);
 #        --figures: in LCD mode on the More figures page (Cancel in
 #        the first second), whose process list is then read every second;
+#        --menu: on the audio device list (Menu in the first second);
 #        --coretemp, --hwinfo: with made-up Core Temp or HWiNFO figures
 #        published beside it (tools/demo's publisher), so the processor
 #        panel is read from that source (HWiNFO's with an Intel card, so the
@@ -26,6 +27,17 @@
 #        worker once a second; --webserver-nocard without its card);
 #        --mono, --both: a keyboard with the mono LCD instead of the colour
 #        one, or one of each (the applet's own mono pages);
+# breakdown: side by side for 60 s (PENDRAVINE_CPU_SECONDS) after 5 s of
+#        warming up, PENDRAVINE_BREAKDOWN_ROUNDS times (default 2), in LCD mode
+#        through the emulator: the applet and an empty LCD loop of the same
+#        frame rate (the seven buttons polled, one unchanged picture handed
+#        over every 66 ms), each process's share read from /proc and their
+#        ratio; beside them the same two loops measured part by part
+#        (breakdown_bench: the main thread's processor time per second of
+#        each step of the frame and each source of the collector's cycle,
+#        with draws and pictures a second); the machine's load before and
+#        after; --figures, --menu, --mono, --both and the sources as for cpu (they
+#        change the applet's run only: the empty loop is the colour LCD's);
 # retry: what one try of the LCD costs, with no LCD software, with a
 #        refusing one and with an accepting one; with it, one connection check;
 # cycles: the LCD lost and taken again 900 times (PENDRAVINE_CYCLES) over the
@@ -55,6 +67,7 @@ for arg in "$@"; do
     --preview) preview=1 ;;
     --refusing) preview=refusing ;;
     --figures) figures=1 ;;
+    --menu) figures=menu ;;
     --coretemp) source=coretemp ;;
     --hwinfo) source=hwinfo ;;
     --hwinfo-nocard) source=hwinfo-nocard ;;
@@ -62,7 +75,7 @@ for arg in "$@"; do
     --webserver-nocard) source=webserver-nocard ;;
     --mono) lcds=mono ;;
     --both) lcds=both ;;
-    frame|page|cpu|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
+    frame|page|cpu|breakdown|soak|cycles|stats|gpu|retry) benches+=("$arg") ;;
     *) echo "unknown argument: $arg" >&2; exit 2 ;;
   esac
 done
@@ -74,6 +87,7 @@ pendravine_build_targets=("${pendravine_applet_targets[@]}")
 for bench in "${benches[@]}"; do
   case "$bench" in
     cpu) ;;
+    breakdown) pendravine_build_targets+=(breakdown_bench) ;;
     cycles) pendravine_build_targets+=(cycle_bench LcdControlled) ;;
     gpu) pendravine_build_targets+=(gpu_bench NvapiStandIn AdlStandIn AdlStandInToday) ;;
     *) pendravine_build_targets+=("${bench}_bench") ;;
@@ -92,7 +106,10 @@ use_lcd() {
   unset LCDEMU_BUTTONS LCDEMU_CAPTURE_DIR LCDEMU_LOG LCDEMU_REFUSE_TRIES LCDEMU_REFUSE_MS LCDEMU_LOSE_AFTER LCDEMU_LOSE_MS \
     LCDEMU_LCDS LCDEMU_PLUG
   [ -z "$lcds" ] || export LCDEMU_LCDS="$lcds"
-  [ -z "$figures" ] || export LCDEMU_BUTTONS="cancel@15"
+  case "$figures" in
+    1) export LCDEMU_BUTTONS="cancel@15" ;;
+    menu) export LCDEMU_BUTTONS="menu@15" ;;
+  esac
   [ "$lcd" != refusing ] || LCDEMU_INIT=refuse
   if [ "$lcd" = none ]; then
     wine reg delete "$pendravine_lcd_key" /f >/dev/null 2>&1 || true
@@ -115,7 +132,11 @@ mode_name() {
     both) with=", both LCDs$with" ;;
   esac
   case "$preview" in
-    "") if [ -n "$figures" ]; then echo "LCD mode, More figures page$with"; else echo "LCD mode$with"; fi ;;
+    "") case "$figures" in
+        1) echo "LCD mode, More figures page$with" ;;
+        menu) echo "LCD mode, audio device list$with" ;;
+        *) echo "LCD mode$with" ;;
+      esac ;;
     refusing) echo "preview mode, LCD software refusing$with" ;;
     *) echo "preview mode, no LCD software$with" ;;
   esac
@@ -123,6 +144,23 @@ mode_name() {
 
 # Clock ticks (user + system) of a Linux process.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+
+# A sensor program's made-up figures, published until stop_source stops them by their pid.
+publisher=
+start_source() {
+  publisher=
+  [ -n "$source" ] || return 0
+  wine "$PENDRAVINE_BUILD/bin/DemoFigures.exe" --publish "$source" >/dev/null 2>&1 &
+  publisher=$!
+  pendravine_children+=("$publisher")
+  sleep 1
+}
+stop_source() {
+  [ -n "$publisher" ] || return 0
+  kill "$publisher" 2>/dev/null || true
+  wait "$publisher" 2>/dev/null || true
+  publisher=
+}
 
 cpu_share() {
   local seconds=${PENDRAVINE_CPU_SECONDS:-60} hz pid server t0 t1 s0 s1
@@ -133,14 +171,7 @@ cpu_share() {
   log=$(mktemp)
   export LCDEMU_LOG
   LCDEMU_LOG=$(pendravine_winpath "$log")
-  # A sensor program's made-up figures, published until it is stopped by its pid.
-  local publisher=
-  if [ -n "$source" ]; then
-    wine "$PENDRAVINE_BUILD/bin/DemoFigures.exe" --publish "$source" >/dev/null 2>&1 &
-    publisher=$!
-    pendravine_children+=("$publisher")
-    sleep 1
-  fi
+  start_source
   # The pid Wine starts with is the applet's own process; only it and the
   # prefix's own server are measured and stopped.
   wine "$PENDRAVINE_BUILD/bin/Pendravine.exe" >/dev/null 2>&1 &
@@ -158,10 +189,7 @@ cpu_share() {
   t1=$(cpu_ticks "$pid"); s1=$(cpu_ticks "$server")
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
-  if [ -n "$publisher" ]; then
-    kill "$publisher" 2>/dev/null || true
-    wait "$publisher" 2>/dev/null || true
-  fi
+  stop_source
   unset LCDEMU_LOG
   # Log times are milliseconds since 1601; the process start is Linux's.
   awk -v started="$started" '
@@ -178,6 +206,50 @@ cpu_share() {
   echo "measured: the applet's pid $pid, the wineserver's pid $server"
 }
 
+# Starts a Wine program in the background; its pid in $started_pid.
+start_wine() {
+  wine "$@" &
+  started_pid=$!
+  pendravine_children+=("$started_pid")
+}
+
+breakdown() {
+  local seconds=${PENDRAVINE_CPU_SECONDS:-60} rounds=${PENDRAVINE_BREAKDOWN_ROUNDS:-2} hz round
+  local warmup=5 applet floor probed_applet probed_floor server a0 a1 f0 f1 s0 s1 out
+  hz=$(getconf CLK_TCK)
+  use_lcd
+  start_source
+  for round in $(seq 1 "$rounds"); do
+    echo "-- round $round of $rounds ($(mode_name)); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+    out=$(mktemp -d)
+    start_wine "$PENDRAVINE_BUILD/bin/Pendravine.exe" >/dev/null 2>&1
+    applet=$started_pid
+    start_wine "$PENDRAVINE_BUILD/bin/breakdown_bench.exe" floor "$((seconds + warmup + 5))" --plain >/dev/null 2>&1
+    floor=$started_pid
+    start_wine "$PENDRAVINE_BUILD/bin/breakdown_bench.exe" applet "$seconds" "$warmup" >"$out/applet" 2>&1
+    probed_applet=$started_pid
+    start_wine "$PENDRAVINE_BUILD/bin/breakdown_bench.exe" floor "$seconds" "$warmup" >"$out/floor" 2>&1
+    probed_floor=$started_pid
+    server=$(pendravine_wineserver_pid)
+    sleep "$warmup"
+    for pid in "$applet" "$floor"; do
+      kill -0 "$pid" 2>/dev/null || { echo "a program did not start (pid $pid)"; return 1; }
+    done
+    a0=$(cpu_ticks "$applet"); f0=$(cpu_ticks "$floor"); s0=$(cpu_ticks "$server")
+    sleep "$seconds"
+    a1=$(cpu_ticks "$applet"); f1=$(cpu_ticks "$floor"); s1=$(cpu_ticks "$server")
+    kill "$applet" 2>/dev/null || true
+    wait "$applet" "$floor" "$probed_applet" "$probed_floor" 2>/dev/null || true
+    awk -v a="$((a1 - a0))" -v f="$((f1 - f0))" -v s="$((s1 - s0))" -v hz="$hz" -v t="$seconds" -v mode="$(mode_name)" 'BEGIN {
+      printf "applet, %s: %.3f %% of one core; empty LCD loop: %.3f %%; ratio %.2f (wineserver, all four: %.2f %%)\n",
+        mode, a/hz/t*100, f/hz/t*100, (f > 0 ? a/f : 0), s/hz/t*100 }'
+    cat "$out/applet" "$out/floor"
+    rm -rf "$out"
+    echo "   load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  done
+  stop_source
+}
+
 pendravine_setup
 for bench in "${benches[@]}"; do
   echo "== $bench"
@@ -185,6 +257,7 @@ for bench in "${benches[@]}"; do
     frame) use_lcd; wine "$PENDRAVINE_BUILD/bin/frame_bench.exe" ;;
     page) use_lcd; wine "$PENDRAVINE_BUILD/bin/page_bench.exe" ;;
     cpu) cpu_share ;;
+    breakdown) breakdown ;;
     cycles)
       wine reg add "$pendravine_lcd_key" /ve /d "$(pendravine_winpath "$PENDRAVINE_BUILD/bin/LcdControlled.dll")" /f >/dev/null
       (cd "$PENDRAVINE_BUILD/bin" && wine ./cycle_bench.exe ${PENDRAVINE_CYCLES:-900})

@@ -121,6 +121,24 @@ TEST_F(MainPageTest, TheClockFollowsTheWallClockSecondBySecond) {
     }
 }
 
+// The line is made once a second; a change of its form shows within the second.
+TEST_F(MainPageTest, TheClocksFormChangesWithinTheSecond) {
+    SteadyWall wall;
+    Pixels twelve = frame();
+    for (bool localDate : {false, true}) {
+        Preferences chosen;
+        chosen.clock24Hour = true;
+        chosen.localDate = localDate;
+        info->setPreferences(chosen);
+        Pixels other = frame();
+        SCOPED_TRACE(localDate);
+        ASSERT_FALSE(none(differences(twelve, other))) << "the old line stayed for the rest of the second";
+        EXPECT_TRUE(inside(differences(twelve, other), {4, 212, 315, 239}));
+    }
+    info->setPreferences(Preferences{});
+    EXPECT_EQ(frame(), twelve);
+}
+
 TEST_F(MainPageTest, TheFrameDarkensTheBackgroundBandByBand) {
     Pixels shown = frame();
     Pixels background = resource(108), layout = resource(107);
