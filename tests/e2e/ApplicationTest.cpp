@@ -230,15 +230,28 @@ std::vector<hwinfostandin::Sensor> asHwInfoSensors(const SensorSet& set) {
 
 // The statistics page a while after start, with HWiNFO publishing these
 // bytes and no Core Temp or vendor library; kept as PENDRAVINE_FRAME_OUT
-// when that names a file, to be looked at.
-Capture statisticsPageWith(testsupport::ScriptedLcd& lcd, const std::vector<unsigned char>& bytes) {
+// when that names a file, to be looked at. With adapters ("name|dedicated
+// MB|shared MB;..."), the applet's copy beside the DXGI stand-in runs and
+// the system lists those instead of Wine's made-up one.
+Capture statisticsPageWith(testsupport::ScriptedLcd& lcd, const std::vector<unsigned char>& bytes,
+                           const std::wstring& adapters = {}) {
     hwinfostandin::Publisher hwinfo;
     EXPECT_TRUE(hwinfo.ok());
     hwinfo.publish(bytes);
     const std::wstring dir = lcd.dir().file(L"frames");
     EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
     EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(40));
-    ChildProcess applet(testsupport::binFile(L"Pendravine.exe"), L"");
+    // Wine takes a program's library overrides from the prefix's registry
+    // (the environment's only at its own start), under the program's name.
+    std::optional<testsupport::RegistryValue> nativeDxgi;
+    std::optional<EnvVar> listed;
+    if (!adapters.empty()) {
+        nativeDxgi.emplace(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Pendravine.exe\\DllOverrides", L"dxgi");
+        nativeDxgi->setString(L"native,builtin");
+        listed.emplace(L"DXGI_STANDIN_ADAPTERS", adapters);
+    }
+    ChildProcess applet(testsupport::binFile(adapters.empty() ? L"Pendravine.exe" : L"dxgi-standin\\Pendravine.exe"),
+                        L"");
     EXPECT_EQ(applet.wait(60000), std::optional<DWORD>(0));
     auto pictures = lcd.calls("setBackground");
     if (pictures.size() < 30) return {};
@@ -254,12 +267,34 @@ Capture statisticsPageWith(testsupport::ScriptedLcd& lcd, const std::vector<unsi
 
 constexpr uint32_t tealText = 0x00C8C8, greenText = 0x32C864, yellowText = 0xC8C850;
 
+// The video memory bar's height beside the graphics graph: its rows in the
+// bar's blue, which is 100 for a full card.
+int videoMemoryBar(const Capture& c) {
+    int rows = 0;
+    for (int y = 109; y <= 208; ++y) {
+        uint32_t p = c.rgb(217, y);
+        if ((p & 0xFF) >= 0x90 && (p >> 16) <= 0x40) ++rows;
+    }
+    return rows;
+}
+
+// The columns that hold any of the colour's pixels between top and bottom.
+int rightmostOf(const Capture& c, int top, int bottom, uint32_t colour) {
+    for (int x = 319; x >= 0; --x)
+        for (int y = top; y <= bottom; ++y)
+            if (testsupport::nearRgb(c.rgb(x, y), colour, 40)) return x;
+    return -1;
+}
+
 }  // namespace
 
 TEST_F(Applet, ARealHwInfoDumpPublishedAsItIsFillsBothPanelsWithTheDiscreteCard) {
     std::string dump = realmachines::fixture(L"MACHINE_7900X_SM2");
     ASSERT_EQ(dump.size(), 226048u);
-    Capture statistics = statisticsPageWith(lcd, std::vector<unsigned char>(dump.begin(), dump.end()));
+    // The system's adapters as Windows lists them on that machine; the
+    // program gives the card's memory in use and not its total.
+    Capture statistics = statisticsPageWith(lcd, std::vector<unsigned char>(dump.begin(), dump.end()),
+                                            L"AMD Radeon RX 7800 XT|16368|0|1002;AMD Radeon(TM) Graphics|512|16000|1002");
     ASSERT_EQ(statistics.bytes.size(), 307200u);
     // Name, clock and voltage lines, and the temperature.
     for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, tealText)) << top;
@@ -272,6 +307,9 @@ TEST_F(Applet, ARealHwInfoDumpPublishedAsItIsFillsBothPanelsWithTheDiscreteCard)
     EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 129, yellowText, 10)) << "the no-card message";
     EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, greenText)) << "card clock";
     EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, greenText)) << "card temperature";
+    // 7,624 of the adapter's 16,368 MB, and with that every figure read.
+    EXPECT_EQ(videoMemoryBar(statistics), 46);
+    EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, yellowText, 10)) << "Errors fetching some data";
 }
 
 TEST_F(Applet, AMachineWithOnlyBuiltInGraphicsShowsThemNotTheNoCardMessage) {
