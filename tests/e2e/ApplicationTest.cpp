@@ -278,12 +278,32 @@ int videoMemoryBar(const Capture& c) {
     return rows;
 }
 
-// The columns that hold any of the colour's pixels between top and bottom.
-int rightmostOf(const Capture& c, int top, int bottom, uint32_t colour) {
-    for (int x = 319; x >= 0; --x)
-        for (int y = top; y <= bottom; ++y)
-            if (testsupport::nearRgb(c.rgb(x, y), colour, 40)) return x;
-    return -1;
+// How much of a line of the page's text at (4, top) in this colour is the
+// name's, as GDI+ draws it here: the share of the pixels of either that both
+// cover fully: 1 for the same text (about 0.8 here: the picture's background
+// varies), little for another.
+double sameTextShare(const Capture& c, int top, uint32_t colour, const std::wstring& name) {
+    Tiravo::Canvas gdiplus;  // GDI+ for the drawing
+    Gdiplus::Bitmap drawn(320, 240, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics g(&drawn);
+        Tiravo::applyRenderingSettings(g);
+        g.Clear(Gdiplus::Color(255, 0, 0, 0));
+        Gdiplus::FontFamily arial(L"Arial");
+        Gdiplus::Font font(&arial, 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
+        g.DrawString(name.c_str(), -1, &font, Gdiplus::RectF(4, static_cast<float>(top), 0, 0), nullptr, &white);
+    }
+    int both = 0, either = 0;
+    for (int y = top; y < top + 18; ++y)
+        for (int x = 0; x < 320; ++x) {
+            Gdiplus::Color p;
+            drawn.GetPixel(x, y, &p);
+            bool inName = p.GetR() >= 200, inPicture = testsupport::nearRgb(c.rgb(x, y), colour, 40);
+            both += inName && inPicture;
+            either += inName || inPicture;
+        }
+    return either ? static_cast<double>(both) / either : 0.0;
 }
 
 }  // namespace
@@ -293,8 +313,9 @@ TEST_F(Applet, ARealHwInfoDumpPublishedAsItIsFillsBothPanelsWithTheDiscreteCard)
     ASSERT_EQ(dump.size(), 226048u);
     // The system's adapters as Windows lists them on that machine; the
     // program gives the card's memory in use and not its total.
-    Capture statistics = statisticsPageWith(lcd, std::vector<unsigned char>(dump.begin(), dump.end()),
-                                            L"AMD Radeon RX 7800 XT|16368|0|1002;AMD Radeon(TM) Graphics|512|16000|1002");
+    Capture statistics =
+        statisticsPageWith(lcd, std::vector<unsigned char>(dump.begin(), dump.end()),
+                           L"AMD Radeon RX 7800 XT|16368|0|1002;AMD Radeon(TM) Graphics|512|16000|1002");
     ASSERT_EQ(statistics.bytes.size(), 307200u);
     // Name, clock and voltage lines, and the temperature.
     for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, tealText)) << top;
@@ -316,14 +337,17 @@ TEST_F(Applet, AMachineWithOnlyBuiltInGraphicsShowsThemNotTheNoCardMessage) {
     // An Atom board's HWiNFO log: its graphics' readings inside the processor's sensor.
     SensorSet set = realmachines::hwinfoLogReadings(realmachines::fixture(L"MACHINE_E3950_CSV"));
     ASSERT_FALSE(set.empty());
-    Capture statistics = statisticsPageWith(lcd, hwinfostandin::build(asHwInfoSensors(set)));
+    // Windows lists its software renderer beside the board's own graphics.
+    Capture statistics =
+        statisticsPageWith(lcd, hwinfostandin::build(asHwInfoSensors(set)),
+                           L"Intel(R) HD Graphics 505|0|4096|8086;Microsoft Basic Render Driver|0|4096|1414");
     ASSERT_EQ(statistics.bytes.size(), 307200u);
     // The board ran prime95: 100 and 94 degrees, both past their hot threshold.
     constexpr uint32_t hotText = 0xEC342C;
     EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, hotText)) << "processor temperature";
-    // Named by the system's adapter (Wine's here), its clock in green, its
-    // temperature the processor's graphics', and every figure read.
-    EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, greenText)) << "graphics name";
+    // Named by the system's adapter, its clock in green, its temperature the
+    // processor's graphics', and every figure read.
+    EXPECT_GT(sameTextShare(statistics, 113, greenText, L"Intel(R) HD Graphics 505"), 0.6) << "graphics name";
     EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, yellowText, 10)) << "a message";
     EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, greenText)) << "graphics clock";
     EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, hotText)) << "graphics temperature";
