@@ -242,7 +242,8 @@ Capture statisticsPageWith(testsupport::ScriptedLcd& lcd, const std::vector<unsi
     EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
     EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(40));
     // Wine takes a program's library overrides from the prefix's registry
-    // (the environment's only at its own start), under the program's name.
+    // (a program a test starts takes none set in the test's environment),
+    // under the program's name.
     std::optional<testsupport::RegistryValue> nativeDxgi;
     std::optional<EnvVar> listed;
     if (!adapters.empty()) {
