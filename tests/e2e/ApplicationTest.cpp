@@ -230,15 +230,29 @@ std::vector<hwinfostandin::Sensor> asHwInfoSensors(const SensorSet& set) {
 
 // The statistics page a while after start, with HWiNFO publishing these
 // bytes and no Core Temp or vendor library; kept as PENDRAVINE_FRAME_OUT
-// when that names a file, to be looked at.
-Capture statisticsPageWith(testsupport::ScriptedLcd& lcd, const std::vector<unsigned char>& bytes) {
+// when that names a file, to be looked at. With adapters ("name|dedicated
+// MB|shared MB;..."), the applet's copy beside the DXGI stand-in runs and
+// the system lists those instead of Wine's made-up one.
+Capture statisticsPageWith(testsupport::ScriptedLcd& lcd, const std::vector<unsigned char>& bytes,
+                           const std::wstring& adapters = {}) {
     hwinfostandin::Publisher hwinfo;
     EXPECT_TRUE(hwinfo.ok());
     hwinfo.publish(bytes);
     const std::wstring dir = lcd.dir().file(L"frames");
     EnvVar capture(L"LCDEMU_CAPTURE_DIR", dir);
     EnvVar buttons(L"LCDEMU_BUTTONS", exitFromFrame(40));
-    ChildProcess applet(testsupport::binFile(L"Pendravine.exe"), L"");
+    // Wine takes a program's library overrides from the prefix's registry
+    // (a program a test starts takes none set in the test's environment),
+    // under the program's name.
+    std::optional<testsupport::RegistryValue> nativeDxgi;
+    std::optional<EnvVar> listed;
+    if (!adapters.empty()) {
+        nativeDxgi.emplace(HKEY_CURRENT_USER, L"Software\\Wine\\AppDefaults\\Pendravine.exe\\DllOverrides", L"dxgi");
+        nativeDxgi->setString(L"native,builtin");
+        listed.emplace(L"DXGI_STANDIN_ADAPTERS", adapters);
+    }
+    ChildProcess applet(testsupport::binFile(adapters.empty() ? L"Pendravine.exe" : L"dxgi-standin\\Pendravine.exe"),
+                        L"");
     EXPECT_EQ(applet.wait(60000), std::optional<DWORD>(0));
     auto pictures = lcd.calls("setBackground");
     if (pictures.size() < 30) return {};
@@ -254,12 +268,55 @@ Capture statisticsPageWith(testsupport::ScriptedLcd& lcd, const std::vector<unsi
 
 constexpr uint32_t tealText = 0x00C8C8, greenText = 0x32C864, yellowText = 0xC8C850;
 
+// The video memory bar's height beside the graphics graph: its rows in the
+// bar's blue, which is 100 for a full card.
+int videoMemoryBar(const Capture& c) {
+    int rows = 0;
+    for (int y = 109; y <= 208; ++y) {
+        uint32_t p = c.rgb(217, y);
+        if ((p & 0xFF) >= 0x90 && (p >> 16) <= 0x40) ++rows;
+    }
+    return rows;
+}
+
+// How much of a line of the page's text at (4, top) in this colour is the
+// name's, as GDI+ draws it here: the share of the pixels of either that both
+// cover fully: 1 for the same text (about 0.8 here: the picture's background
+// varies), little for another.
+double sameTextShare(const Capture& c, int top, uint32_t colour, const std::wstring& name) {
+    Tiravo::Canvas gdiplus;  // GDI+ for the drawing
+    Gdiplus::Bitmap drawn(320, 240, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics g(&drawn);
+        Tiravo::applyRenderingSettings(g);
+        g.Clear(Gdiplus::Color(255, 0, 0, 0));
+        Gdiplus::FontFamily arial(L"Arial");
+        Gdiplus::Font font(&arial, 15, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
+        g.DrawString(name.c_str(), -1, &font, Gdiplus::RectF(4, static_cast<float>(top), 0, 0), nullptr, &white);
+    }
+    int both = 0, either = 0;
+    for (int y = top; y < top + 18; ++y)
+        for (int x = 0; x < 320; ++x) {
+            Gdiplus::Color p;
+            drawn.GetPixel(x, y, &p);
+            bool inName = p.GetR() >= 200, inPicture = testsupport::nearRgb(c.rgb(x, y), colour, 40);
+            both += inName && inPicture;
+            either += inName || inPicture;
+        }
+    return either ? static_cast<double>(both) / either : 0.0;
+}
+
 }  // namespace
 
 TEST_F(Applet, ARealHwInfoDumpPublishedAsItIsFillsBothPanelsWithTheDiscreteCard) {
     std::string dump = realmachines::fixture(L"MACHINE_7900X_SM2");
     ASSERT_EQ(dump.size(), 226048u);
-    Capture statistics = statisticsPageWith(lcd, std::vector<unsigned char>(dump.begin(), dump.end()));
+    // The system's adapters as Windows lists them on that machine; the
+    // program gives the card's memory in use and not its total.
+    Capture statistics =
+        statisticsPageWith(lcd, std::vector<unsigned char>(dump.begin(), dump.end()),
+                           L"AMD Radeon RX 7800 XT|16368|0|1002;AMD Radeon(TM) Graphics|512|16000|1002");
     ASSERT_EQ(statistics.bytes.size(), 307200u);
     // Name, clock and voltage lines, and the temperature.
     for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, tealText)) << top;
@@ -272,20 +329,26 @@ TEST_F(Applet, ARealHwInfoDumpPublishedAsItIsFillsBothPanelsWithTheDiscreteCard)
     EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 129, yellowText, 10)) << "the no-card message";
     EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, greenText)) << "card clock";
     EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, greenText)) << "card temperature";
+    // 7,624 of the adapter's 16,368 MB, and with that every figure read.
+    EXPECT_EQ(videoMemoryBar(statistics), 46);
+    EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, yellowText, 10)) << "Errors fetching some data";
 }
 
 TEST_F(Applet, AMachineWithOnlyBuiltInGraphicsShowsThemNotTheNoCardMessage) {
     // An Atom board's HWiNFO log: its graphics' readings inside the processor's sensor.
     SensorSet set = realmachines::hwinfoLogReadings(realmachines::fixture(L"MACHINE_E3950_CSV"));
     ASSERT_FALSE(set.empty());
-    Capture statistics = statisticsPageWith(lcd, hwinfostandin::build(asHwInfoSensors(set)));
+    // Windows lists its software renderer beside the board's own graphics.
+    Capture statistics =
+        statisticsPageWith(lcd, hwinfostandin::build(asHwInfoSensors(set)),
+                           L"Intel(R) HD Graphics 505|0|4096|8086;Microsoft Basic Render Driver|0|4096|1414");
     ASSERT_EQ(statistics.bytes.size(), 307200u);
     // The board ran prime95: 100 and 94 degrees, both past their hot threshold.
     constexpr uint32_t hotText = 0xEC342C;
     EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, hotText)) << "processor temperature";
-    // Named by the system's adapter (Wine's here), its clock in green, its
-    // temperature the processor's graphics', and every figure read.
-    EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, greenText)) << "graphics name";
+    // Named by the system's adapter, its clock in green, its temperature the
+    // processor's graphics', and every figure read.
+    EXPECT_GT(sameTextShare(statistics, 113, greenText, L"Intel(R) HD Graphics 505"), 0.6) << "graphics name";
     EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, yellowText, 10)) << "a message";
     EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, greenText)) << "graphics clock";
     EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, hotText)) << "graphics temperature";
