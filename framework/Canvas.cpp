@@ -26,7 +26,11 @@ void applyRenderingSettings(Gdiplus::Graphics& graphics) {
 Canvas::Canvas() {
     Gdiplus::GdiplusStartupInput input;  // version 1, no debug callback, no suppression
     Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
-    bitmap = std::make_unique<Gdiplus::Bitmap>(LcdWidth, LcdHeight, PixelFormat32bppPARGB);
+    // Over memory of our own, so the LCD is handed the canvas's rows as they
+    // are, with no copy.
+    pixels = std::make_unique<uint32_t[]>(static_cast<size_t>(LcdWidth) * LcdHeight);
+    bitmap = std::make_unique<Gdiplus::Bitmap>(LcdWidth, LcdHeight, LcdWidth * 4, PixelFormat32bppPARGB,
+                                               reinterpret_cast<BYTE*>(pixels.get()));
     graphics = std::make_unique<Gdiplus::Graphics>(bitmap.get());
     applyRenderingSettings(*graphics);
 }
@@ -42,30 +46,32 @@ Canvas::~Canvas() {
 namespace {
 
 // A surface whose pixels are each opaque or fully transparent is drawn by
-// GDI+ as a copy of its opaque pixels; part-transparent ones it blends.
-bool opaqueOrClear(const Gdiplus::BitmapData& data) {
-    for (UINT y = 0; y < data.Height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride);
-        for (UINT x = 0; x < data.Width; ++x) {
-            uint32_t alpha = row[x] >> 24;
-            if (alpha != 0 && alpha != 255) return false;
+// GDI+ as a copy of its opaque pixels; part-transparent ones it blends. Copies
+// the opaque pixels of the part over the canvas, moved by (dx, dy); false at
+// the first part-transparent one, with the opaque ones before it copied,
+// which the blending GDI+ then does over them leaves as they are.
+bool copyOpaque(uint32_t* target, const Gdiplus::BitmapData& source, int dx, int dy) {
+    const int left = std::max(dx, 0), right = std::min(dx + static_cast<int>(source.Width), LcdWidth);
+    const int top = std::max(dy, 0), bottom = std::min(dy + static_cast<int>(source.Height), LcdHeight);
+    if (left >= right) return true;
+    for (int y = top; y < bottom; ++y) {
+        uint32_t* out = target + static_cast<size_t>(y) * LcdWidth;
+        const auto* in =
+            reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(source.Scan0) + (y - dy) * source.Stride) - dx;
+        // Most rows of a page are opaque from end to end: one copy.
+        uint32_t all = ~0u;
+        for (int x = left; x < right; ++x) all &= in[x];
+        if ((all >> 24) == 0xFF) {
+            std::memcpy(out + left, in + left, static_cast<size_t>(right - left) * 4);
+            continue;
+        }
+        for (int x = left; x < right; ++x) {
+            uint32_t pixel = in[x], alpha = pixel >> 24;
+            if (alpha == 0xFF) out[x] = pixel;
+            else if (alpha) return false;
         }
     }
     return true;
-}
-
-void copyOpaque(Gdiplus::BitmapData& target, const Gdiplus::BitmapData& source, int dx, int dy) {
-    const int left = std::max(dx, 0), right = std::min(dx + static_cast<int>(source.Width), LcdWidth);
-    const int top = std::max(dy, 0), bottom = std::min(dy + static_cast<int>(source.Height), LcdHeight);
-    for (int y = top; y < bottom; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(target.Scan0) + y * target.Stride);
-        const auto* in =
-            reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(source.Scan0) + (y - dy) * source.Stride);
-        for (int x = left; x < right; ++x) {
-            uint32_t pixel = in[x - dx];
-            if (pixel >> 24) out[x] = pixel;
-        }
-    }
 }
 
 }  // namespace
@@ -75,14 +81,12 @@ void Canvas::compose(Gdiplus::Bitmap* current, Gdiplus::Bitmap* previous, float 
     ++compositions;
     composeRepeatable = false;
     {
-        LockedBits target(bitmap.get(), Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite);
         LockedBits now(current, Gdiplus::ImageLockModeRead);
         std::optional<LockedBits> before;
         if (previous) before.emplace(previous, Gdiplus::ImageLockModeRead);
-        if (target.ok() && now.ok() && opaqueOrClear(now.data) && (!before || (before->ok() && opaqueOrClear(before->data)))) {
-            // No clearing: where the surfaces leave a seam, the last frame shows.
-            if (before) copyOpaque(target.data, before->data, o.previousX, o.previousY);
-            copyOpaque(target.data, now.data, o.currentX, o.currentY);
+        // No clearing: where the surfaces leave a seam, the last frame shows.
+        if (now.ok() && (!before || (before->ok() && copyOpaque(pixels.get(), before->data, o.previousX, o.previousY))) &&
+            copyOpaque(pixels.get(), now.data, o.currentX, o.currentY)) {
             composeRepeatable = !previous;
             return;
         }
@@ -101,18 +105,7 @@ std::unique_ptr<BYTE[]> Canvas::toLcdPixels() {
     return pixels;
 }
 
-void Canvas::exportTo(BYTE* pixels) {
-    // The canvas's premultiplied rows are the bytes a GDI bitmap of it with a
-    // black background would give, top row first.
-    LockedBits rows(bitmap.get(), Gdiplus::ImageLockModeRead);
-    lastStatus = rows.status;
-    checkStatus(L"Failed to retrieve background bitmap");
-    if (rows.data.Width != static_cast<UINT>(LcdWidth) || rows.data.Height != static_cast<UINT>(LcdHeight))
-        throw SysException(L"Bitmap incorrect size", L"Drawing Error");
-    for (int y = 0; y < LcdHeight; ++y)
-        std::memcpy(pixels + static_cast<size_t>(y) * LcdWidth * 4,
-                    static_cast<const BYTE*>(rows.data.Scan0) + y * rows.data.Stride, LcdWidth * 4);
-}
+void Canvas::exportTo(BYTE* out) { std::memcpy(out, lcdRows(), LcdPixelBytes); }
 
 void Canvas::paintTo(Gdiplus::Graphics& target) { target.DrawImage(bitmap.get(), 0, 0); }
 

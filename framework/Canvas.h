@@ -48,7 +48,11 @@ public:
     // picture until the next.
     uint64_t compositionCount() const { return compositions; }
 
-    // The picture as top-down BGRA rows for the LCD; the caller owns it.
+    // The picture as top-down BGRA rows for the LCD (its premultiplied rows
+    // are the bytes a GDI bitmap of it with a black background would give),
+    // the canvas's own: they change with each compose.
+    const BYTE* lcdRows() const { return reinterpret_cast<const BYTE*>(pixels.get()); }
+    // The same rows as a copy the caller owns.
     std::unique_ptr<BYTE[]> toLcdPixels();
     // The same rows into the caller's 307200 bytes.
     void exportTo(BYTE* pixels);
@@ -90,6 +94,8 @@ private:
     int32_t lastStatus = Gdiplus::Ok;
     std::map<uint64_t, CachedImage> imageCache;
     std::set<uint64_t> withheld;
+    // The bitmap's pixel memory: declared first, so it is freed after it.
+    std::unique_ptr<uint32_t[]> pixels;
     std::unique_ptr<Gdiplus::Bitmap> bitmap;
     bool composeRepeatable = false;
     uint64_t compositions = 0;

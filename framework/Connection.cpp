@@ -58,18 +58,10 @@ ButtonState LcdOutput::heldColour() const { return *device->buttons(); }
 
 MonoButtons LcdOutput::heldMono() const { return *device->monoButtons(); }
 
-bool LcdOutput::show(Canvas& canvas) {
+bool LcdOutput::show(const Canvas& canvas) {
     if (!colour.present) return true;
-    if (!rows) {
-        rows = std::make_unique<BYTE[]>(LcdPixelBytes);
-        rowsComposition = canvas.compositionCount() - 1;
-    }
-    if (rowsComposition != canvas.compositionCount()) {
-        canvas.exportTo(rows.get());
-        rowsComposition = canvas.compositionCount();
-    }
     // Every frame, so the LCD keeps its picture and its buttons flowing.
-    return device->setBackground(rows.get());
+    return device->setBackground(canvas.lcdRows());
 }
 
 bool LcdOutput::showBlack() { return !colour.present || device->setBackground(blackRows()); }

@@ -77,9 +77,8 @@ public:
     // What each LCD holds now, or held when it went away.
     ButtonState heldColour() const;
     MonoButtons heldMono() const;
-    // The canvas to the colour LCD, exported again unless these rows are of
-    // the canvas's present picture; false when the LCD refused it.
-    bool show(Canvas& canvas);
+    // The canvas's rows to the colour LCD; false when the LCD refused them.
+    bool show(const Canvas& canvas);
     // An opaque black picture; false when refused.
     bool showBlack();
     // The mono picture of the given version, handed over only when the LCD
@@ -101,8 +100,6 @@ private:
 
     std::unique_ptr<LcdDevice> device;
     LcdScreen colour, mono;
-    std::unique_ptr<BYTE[]> rows;
-    uint64_t rowsComposition = 0;
     // The mono picture the LCD has; 0: none yet.
     uint64_t monoSent = 0;
 };

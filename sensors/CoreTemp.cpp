@@ -39,6 +39,13 @@ std::optional<uint64_t> systemSectionSize(HANDLE mapping) {
     return static_cast<uint64_t>(info.size.QuadPart);
 }
 
+HANDLE openSensorMapping(const wchar_t* name) {
+    if (HANDLE mapping = OpenFileMappingW(FILE_MAP_READ | SECTION_QUERY, FALSE, name)) return mapping;
+    // A name that is not there is not there with fewer rights either.
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return nullptr;
+    return OpenFileMappingW(FILE_MAP_READ, FALSE, name);
+}
+
 bool parseCoreTempData(const void* bytes, size_t size, CoreTempReading& reading) {
     if (!bytes || size < coreTempDataBytes) return false;
     CoreTempSharedData data{};
@@ -72,6 +79,9 @@ bool parseCoreTempData(const void* bytes, size_t size, CoreTempReading& reading)
 }
 
 bool CoreTempProxy::GetData() {
+    // The mapping first: with Core Temp away, one call to the system.
+    Tiravo::UniqueHandle mapping(openSensorMapping(mappingName));
+    if (!mapping) return false;
     Tiravo::UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, mutexName));
     Tiravo::HeldMutex held;
     if (mutex) {
@@ -80,10 +90,6 @@ bool CoreTempProxy::GetData() {
         held = Tiravo::HeldMutex(mutex.get());
     }
 
-    // With the right to ask its size where Core Temp grants it.
-    Tiravo::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ | SECTION_QUERY, FALSE, mappingName));
-    if (!mapping) mapping.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName));
-    if (!mapping) return false;
     // A section smaller than the data is not Core Temp's: refused before
     // any view. Where its size cannot be asked, mapping exactly the bytes
     // we read fails on a smaller section instead of reaching past it.

@@ -63,6 +63,9 @@ bool parseCoreTempData(const void* bytes, size_t size, CoreTempReading& reading)
 // cannot be asked. Wine reports whole pages; Windows the size as created.
 using SectionSizeFn = std::optional<uint64_t> (*)(HANDLE mapping);
 std::optional<uint64_t> systemSectionSize(HANDLE mapping);
+// A sensor program's mapping to read, with the right to ask its size where
+// the program grants it; null when it cannot be opened.
+HANDLE openSensorMapping(const wchar_t* name);
 
 // Reader of Core Temp's shared data with the members and meanings of Core
 // Temp's own proxy class. The section size query is a parameter for tests.

@@ -153,8 +153,7 @@ Refusal parse(const void* data, size_t size, SensorSet& out) {
 
 bool HwInfoProgram::copyShared(std::vector<unsigned char>& copy, bool& busy) {
     busy = false;
-    Tiravo::UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ | SECTION_QUERY, FALSE, mappingName));
-    if (!mapping) mapping.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName));
+    Tiravo::UniqueHandle mapping(openSensorMapping(mappingName));
     if (!mapping) {
         refusal = hwinfo::Refusal::None;
         return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 using namespace Gdiplus;
@@ -190,4 +191,76 @@ TEST(RenderingSettings, TextIsGreyscaleAntiAliasedWhateverTheDesktopSmooths) {
     EXPECT_EQ(g.GetSmoothingMode(), SmoothingModeNone);
     EXPECT_EQ(g.GetPixelOffsetMode(), PixelOffsetModeNone);
     EXPECT_EQ(g.GetCompositingMode(), CompositingModeSourceOver);
+}
+
+namespace {
+
+// A surface of one opaque colour with a clear hole and, when asked, a band of
+// half-transparent blue near the bottom, after rows of opaque ones.
+void paintSurface(Bitmap& surface, const Color& colour, bool partTransparent) {
+    fill(&surface, colour);
+    Graphics g(&surface);
+    g.SetCompositingMode(CompositingModeSourceCopy);
+    SolidBrush clear(Color(0, 0, 0, 0));
+    g.FillRectangle(&clear, 40, 30, 100, 50);
+    if (partTransparent) {
+        SolidBrush half(Color(128, 0, 0, 255));
+        g.FillRectangle(&half, 0, 210, 60, 10);
+    }
+}
+
+std::vector<uint32_t> pixelsOf(Bitmap& bitmap) {
+    std::vector<uint32_t> out(320 * 240);
+    Rect all(0, 0, 320, 240);
+    BitmapData data{};
+    if (bitmap.LockBits(&all, ImageLockModeRead, PixelFormat32bppPARGB, &data) != Ok) return {};
+    for (int y = 0; y < 240; ++y)
+        std::copy_n(reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride), 320,
+                    out.begin() + y * 320);
+    bitmap.UnlockBits(&data);
+    return out;
+}
+
+}  // namespace
+
+// What GDI+ itself draws of the same surfaces over the same last picture:
+// clear pixels leave the last frame, and a part-transparent pixel anywhere,
+// past rows already copied, is blended.
+TEST(Compose, GivesWhatGdiPlusDrawsOverTheLastPicture) {
+    struct Case {
+        const char* name;
+        bool partInCurrent, partInPrevious, slide;
+    };
+    for (const Case& c : {Case{"opaque and clear", false, false, false}, Case{"part-transparent", true, false, false},
+                          Case{"slide", false, false, true}, Case{"slide, part-transparent entering", true, false, true},
+                          Case{"slide, part-transparent leaving", false, true, true}}) {
+        Bitmap last(320, 240, PixelFormat32bppPARGB), current(320, 240, PixelFormat32bppPARGB),
+            previous(320, 240, PixelFormat32bppPARGB), expected(320, 240, PixelFormat32bppPARGB);
+        fill(&last, Color(255, 0, 0, 255));
+        fill(&last, Color(255, 255, 255, 0), 0, 0, 320, 120);
+        paintSurface(current, Color(255, 0, 255, 0), c.partInCurrent);
+        paintSurface(previous, Color(255, 255, 0, 0), c.partInPrevious);
+
+        Tiravo::Canvas canvas;
+        canvas.compose(&last, nullptr, 0.0f, 3);
+        const float progress = 0.3f;
+        canvas.compose(&current, c.slide ? &previous : nullptr, progress, Tiravo::SlideFromRight);
+
+        {
+            Graphics g(&expected);
+            Tiravo::applyRenderingSettings(g);
+            g.DrawImage(&last, 0, 0);
+            if (c.slide) {
+                Tiravo::TransitionOffsets o = Tiravo::transitionOffsets(progress, Tiravo::SlideFromRight);
+                g.DrawImage(&previous, o.previousX, o.previousY);
+                g.DrawImage(&current, o.currentX, o.currentY);
+            } else {
+                g.DrawImage(&current, 0, 0);
+            }
+        }
+        std::vector<uint32_t> ours(320 * 240);
+        std::memcpy(ours.data(), canvas.lcdRows(), Tiravo::LcdPixelBytes);
+        EXPECT_EQ(ours, pixelsOf(expected)) << c.name;
+        EXPECT_EQ(canvas.isComposeRepeatable(), !c.slide && !c.partInCurrent) << c.name;
+    }
 }

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwctype>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace hwinfostandin;
 using hwinfo::Refusal;
@@ -304,4 +307,27 @@ TEST(HwInfoProgram, AMutexAbandonedByADeadPublisherIsReadFreshAndGivenBack) {
     });
     next.join();
     EXPECT_EQ(wait, static_cast<DWORD>(WAIT_OBJECT_0));
+}
+
+// The real process list: this test's own program is running, and only names
+// that are its whole file name, in any case, match it.
+TEST(ProgramRunning, FindsARunningProgramByItsWholeFileNameInAnyCase) {
+    wchar_t path[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+    std::wstring own = path;
+    own = own.substr(own.find_last_of(L"\\/") + 1);
+    std::wstring upper = own, stem = own.substr(0, own.size() - 4), longer = own + L"x";
+    for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(c));
+    struct Case {
+        std::vector<std::wstring> names;
+        bool running;
+    };
+    for (const Case& c : {Case{{own}, true}, Case{{upper}, true}, Case{{L"NoSuchProgram.exe", own}, true},
+                          Case{{L"NoSuchProgram.exe"}, false}, Case{{stem}, false}, Case{{longer}, false},
+                          Case{{}, false}}) {
+        std::vector<const wchar_t*> names;
+        for (const auto& name : c.names) names.push_back(name.c_str());
+        EXPECT_EQ(programRunning(names.data(), static_cast<int>(names.size())), c.running)
+            << (c.names.empty() ? std::string("no names") : std::string(c.names.back().begin(), c.names.back().end()));
+    }
 }
