@@ -68,12 +68,6 @@ MoreFigures moreFigures(std::vector<int32_t> loads) {
     return f;
 }
 
-std::vector<int32_t> ramp(size_t n) {
-    std::vector<int32_t> loads(n);
-    for (size_t i = 0; i < n; ++i) loads[i] = static_cast<int32_t>(i * 37 % 101);
-    return loads;
-}
-
 class MonoPagesDrawn : public PageFixture {
 protected:
     void SetUp() override {
@@ -237,7 +231,7 @@ TEST_F(MonoPagesDrawn, OkHidesTheStatisticsAndShowsThemAgain) {
 
 TEST_F(MonoPagesDrawn, TheButtonLabelsOverEachKindOfPage) {
     fillHistories();
-    info->stats.more = moreFigures(ramp(8));
+    info->stats.more = moreFigures(loadRamp(8));
     frame(*figures);
     frame(*options);
     // The figures page's OK does nothing: no tab over the third button.
@@ -383,7 +377,7 @@ TEST_F(MonoPagesDrawn, MoreFiguresPicturesAreTheReferencePictures) {
         std::function<void(MoreFigures&)> set;
     } cases[] = {
         {"figures-eight-processors", [](MoreFigures&) {}},
-        {"figures-sixty-five-processors", [](MoreFigures& f) { f.processorLoads = ramp(65); }},
+        {"figures-sixty-five-processors", [](MoreFigures& f) { f.processorLoads = loadRamp(65); }},
         {"figures-a-processor-past-its-threshold", [](MoreFigures& f) { f.processorLoads[3] = 97; }},
         {"figures-none-from-the-system",
          [](MoreFigures& f) {
@@ -405,7 +399,7 @@ TEST_F(MonoPagesDrawn, MoreFiguresPicturesAreTheReferencePictures) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        info->stats.more = moreFigures(ramp(8));
+        info->stats.more = moreFigures(loadRamp(8));
         c.set(info->stats.more);
         frame(*figures);
         EXPECT_TRUE(monogolden::matches(c.name, exported(*figures).data()));

@@ -47,6 +47,12 @@ Tiravo::ButtonState pressed(uint8_t Tiravo::ButtonState::*button) {
     return state;
 }
 
+std::vector<int32_t> loadRamp(size_t n) {
+    std::vector<int32_t> loads(n);
+    for (size_t i = 0; i < n; ++i) loads[i] = static_cast<int32_t>(i * 37 % 101);
+    return loads;
+}
+
 PageFixture::PageFixture() { lcd.remove(); }
 
 PageFixture::~PageFixture() { app.reset(); }

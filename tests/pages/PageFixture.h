@@ -38,6 +38,9 @@ bool hasColourIn(const Pixels& p, Box box, uint32_t rgb, int tolerance = 40);
 Tiravo::ButtonState noButtons();
 Tiravo::ButtonState pressed(uint8_t Tiravo::ButtonState::*button);
 
+// Processor loads for n processors, each its own and spread over 0..100.
+std::vector<int32_t> loadRamp(size_t n);
+
 class PageFixture : public testing::Test {
 protected:
     PageFixture();

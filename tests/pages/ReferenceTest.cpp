@@ -628,13 +628,6 @@ protected:
         f.uptimeMs = 3'723'000;
         return f;
     }
-
-public:
-    static std::vector<int32_t> ramp(size_t n) {
-        std::vector<int32_t> loads(n);
-        for (size_t i = 0; i < n; ++i) loads[i] = static_cast<int32_t>(i * 37 % 101);
-        return loads;
-    }
 };
 
 INSTANTIATE_TEST_SUITE_P(, MoreFiguresSameAsReference,
@@ -648,10 +641,10 @@ struct FigureState {
 const FigureState figureStates[] = {
     {"one processor", [](MoreFigures& f) { f.processorLoads = {100}; }},
     {"four, idle to full", [](MoreFigures& f) { f.processorLoads = {0, 1, 50, 100}; }},
-    {"fifteen", [](MoreFigures& f) { f.processorLoads = MoreFiguresSameAsReference::ramp(15); }},
-    {"sixty-four, one bar each", [](MoreFigures& f) { f.processorLoads = MoreFiguresSameAsReference::ramp(64); }},
-    {"sixty-five, two a bar", [](MoreFigures& f) { f.processorLoads = MoreFiguresSameAsReference::ramp(65); }},
-    {"a thousand", [](MoreFigures& f) { f.processorLoads = MoreFiguresSameAsReference::ramp(1000); }},
+    {"fifteen", [](MoreFigures& f) { f.processorLoads = loadRamp(15); }},
+    {"sixty-four, one bar each", [](MoreFigures& f) { f.processorLoads = loadRamp(64); }},
+    {"sixty-five, two a bar", [](MoreFigures& f) { f.processorLoads = loadRamp(65); }},
+    {"a thousand", [](MoreFigures& f) { f.processorLoads = loadRamp(1000); }},
     {"loads beyond the ends", [](MoreFigures& f) { f.processorLoads = {-20, 150, 99, 101}; }},
     {"no per-processor figures", [](MoreFigures& f) { f.processorLoads.clear(); }},
     {"one processor's load moves", [](MoreFigures& f) { f.processorLoads[7] = 90; }},
@@ -698,7 +691,7 @@ const FigureState figureStates[] = {
 TEST_P(MoreFiguresSameAsReference, EveryFigureStateReachesThePicture) {
     open();
     MoreFigures& more = info->stats.more;
-    more = figures(ramp(15));
+    more = figures(loadRamp(15));
     frames_(2);
     for (const FigureState& state : figureStates) {
         SCOPED_TRACE(state.what);
@@ -728,14 +721,14 @@ TEST_P(MoreFiguresSameAsReference, ProcessorBarsPastTheirThresholdsAndTheChoiceC
     info->setPreferences(chosen);
     frames_(2);
     // Two a bar past 64: the bars' levels start afresh.
-    more.processorLoads = ramp(100);
+    more.processorLoads = loadRamp(100);
     frames_(2);
 }
 
 TEST_P(MoreFiguresSameAsReference, HistoriesScrollAndRescaleEverySecond) {
     open();
     MoreFigures& more = info->stats.more;
-    more = figures(ramp(8));
+    more = figures(loadRamp(8));
     more.historyCount = 0;
     for (int second = 0; second < 170 && !HasFatalFailure(); ++second) {
         const uint64_t rate = second % 40 == 39 ? 80'000'000 : static_cast<uint64_t>(second) * 1'000;
@@ -751,7 +744,7 @@ TEST_P(MoreFiguresSameAsReference, HistoriesScrollAndRescaleEverySecond) {
 }
 
 TEST_P(MoreFiguresSameAsReference, CancelThereAndBackMenuBackAndASlideTurnedHalfway) {
-    info->stats.more = figures(ramp(4));
+    info->stats.more = figures(loadRamp(4));
     const std::pair<uint8_t ButtonState::*, int> steps[] = {
         {&ButtonState::cancel, 11},  // to the page, from the right
         {&ButtonState::cancel, 11},  // back, from the left
