@@ -54,8 +54,11 @@ OtherPage::Scene OtherPage::gather() {
     s.micMuted = stats.micMuted.load(relaxed);
     s.mail = stats.unreadMail;
     s.battery = stats.controllerBattery;
-    std::tm now{};
-    if (info->readLocalTime(now)) s.date = date(now, info->getPreferences().localDate);
+    const bool local = info->getPreferences().localDate;
+    s.date = dateLine.get(local, [&] {
+        std::tm now{};
+        return info->readLocalTime(now) ? date(now, local) : std::wstring();
+    });
     return s;
 }
 

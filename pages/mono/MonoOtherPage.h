@@ -2,6 +2,7 @@
 
 #include "MonoPage.h"
 #include "MonoRaster.h"
+#include "SecondLine.h"
 
 #include <cstdint>
 #include <ctime>
@@ -41,6 +42,7 @@ private:
         bool local = false;
         std::wstring text;
     } fitted;
+    SecondLine dateLine;  // the local time read once a second
 };
 
 }  // namespace mono

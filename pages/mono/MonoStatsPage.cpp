@@ -153,12 +153,14 @@ StatsPage::Scene StatsPage::gather() {
         gpuTemperatureWarning.reset();
     }
 
-    std::tm now{};
-    if (info->readLocalTime(now)) {
-        s.clock = timeOfDay(now, prefs.clock24Hour);
+    s.clock = clockLine.get(prefs.clock24Hour, [&] {
+        std::tm now{};
+        if (!info->readLocalTime(now)) return std::wstring();
+        std::wstring line = timeOfDay(now, prefs.clock24Hour);
         // "3:07:09  PM": one space is enough in this font.
-        if (auto gap = s.clock.find(L"  "); gap != std::wstring::npos) s.clock.erase(gap, 1);
-    }
+        if (auto gap = line.find(L"  "); gap != std::wstring::npos) line.erase(gap, 1);
+        return line;
+    });
     return s;
 }
 

@@ -2,6 +2,7 @@
 
 #include "MonoPage.h"
 #include "MonoRaster.h"
+#include "SecondLine.h"
 #include "Warning.h"
 
 #include <array>
@@ -55,6 +56,7 @@ private:
     bool quiet = false;
     std::unique_ptr<Scene> shown;  // what the surface holds; null before the first picture
     Raster picture;
+    SecondLine clockLine;
     WarningState cpuLoadWarning, memoryWarning, cpuTemperatureWarning, gpuTemperatureWarning, videoMemoryWarning;
 };
 
