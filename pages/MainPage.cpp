@@ -2,7 +2,6 @@
 
 #include "App.h"
 #include "Canvas.h"
-#include "Clock.h"
 #include "ClockText.h"
 #include "DateFit.h"
 #include "FigureText.h"
@@ -297,15 +296,12 @@ const std::wstring& MainPage::clockText(const Preferences& prefs) {
     Tiravo::ProbeScope part(Tiravo::Part::ClockText);
     // The line shows whole seconds: the local time is read and the line made
     // once a second, or at once when the clock's form changes.
-    ClockLine& c = clockLineShown;
-    const int64_t second = Tiravo::clock().wallSeconds();
-    if (c.made && c.second == second && c.hour24 == prefs.clock24Hour && c.localDate == prefs.localDate) return c.text;
-    c = ClockLine{true, second, prefs.clock24Hour, prefs.localDate, {}};
-    std::tm now{};
-    if (!info->readLocalTime(now)) return c.text;
-    const std::wstring time = timeOfDay(now, prefs.clock24Hour);
-    c.text = clockLine(prefs.localDate ? cachedLocalDate(now, prefs.clock24Hour) : englishDate(now), time);
-    return c.text;
+    return clockLineShown.get(prefs.clock24Hour + 2 * prefs.localDate, [&] {
+        std::tm now{};
+        if (!info->readLocalTime(now)) return std::wstring();
+        const std::wstring time = timeOfDay(now, prefs.clock24Hour);
+        return clockLine(prefs.localDate ? cachedLocalDate(now, prefs.clock24Hour) : englishDate(now), time);
+    });
 }
 
 const std::wstring& MainPage::cachedLocalDate(const std::tm& now, bool hour24) {

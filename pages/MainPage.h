@@ -2,6 +2,7 @@
 
 #include "Page.h"
 #include "Raster.h"
+#include "SecondLine.h"
 #include "Warning.h"
 
 #include <cstdint>
@@ -90,13 +91,7 @@ private:
 
     // Each figure's warning level, kept from frame to frame for the hysteresis.
     WarningState cpuLoadWarning, memoryWarning, cpuTemperatureWarning, gpuTemperatureWarning, videoMemoryWarning;
-    // The clock's line and the second and form it was made for.
-    struct ClockLine {
-        bool made = false;
-        int64_t second = 0;
-        bool hour24 = false, localDate = false;
-        std::wstring text;
-    } clockLineShown;
+    SecondLine clockLineShown;  // the clock's line
     struct FittedDate {
         int year = -1, month = -1, day = -1;
         bool hour24 = false;
