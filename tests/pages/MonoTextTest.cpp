@@ -65,6 +65,8 @@ TEST(MonoText, FitTextCutsWithAnEllipsisOnlyWhenNeeded) {
         {L"game.exe", mono::textWidth(L"game.exe") - 1, L"game.e\x2026"},
         {L"ab cd", mono::textWidth(L"ab c"), L"ab\x2026"},  // no space before the ellipsis
         {L"abc", 2, L"\x2026"},
+        // A character beyond the basic plane is two halves: the cut never parts them.
+        {L"ab\U0001F600cd", mono::textWidth(L"ab?\x2026"), L"ab\x2026"},
         {L"", 0, L""},
     };
     for (const auto& c : cases) {
@@ -88,6 +90,7 @@ TEST(MonoText, WrapLinesBreaksAtSpacesAndCutsAWordTooLongAlone) {
         {L"No supported discrete GPU found", 160, {L"No supported discrete GPU found"}},
         {L"Errors fetching some data\nfrom GPU", 160, {L"Errors fetching some data", L"from GPU"}},
         {L"a  b", 160, {L"a b"}},
+        {L"a\n\nb", 160, {L"a", L"", L"b"}},  // an empty line stays
         {L"Supercalifragilistic", 40, {mono::fitText(L"Supercalifragilistic", 40)}},
         {L"", 160, {}},
     };
