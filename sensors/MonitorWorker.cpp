@@ -147,13 +147,19 @@ bool WorkerProgram::read(SensorSet& readings) {
     ULONGLONG now = GetTickCount64();
     shared->askedAtMs.store(now);
     if (shared->idle.load()) SetEvent(shared->wake.get());
-    readings.clear();
     auto last = shared->latest();
-    if (!last) return false;
+    if (!last) {
+        readings.clear();
+        return false;
+    }
     programName = last->name;
     programHint = last->hint;
     // A worker stuck in a call leaves an old reading: not today's figures.
-    if (!last->ok || now - last->atMs > static_cast<ULONGLONG>(shared->timing.staleAfterMs)) return false;
+    if (!last->ok || now - last->atMs > static_cast<ULONGLONG>(shared->timing.staleAfterMs)) {
+        readings.clear();
+        return false;
+    }
+    // Assigned over the last cycle's readings: their strings are reused, not made anew each cycle.
     readings = last->readings;
     return true;
 }

@@ -190,11 +190,11 @@ bool webServerNumber(std::string_view text, double& value, std::string* unit) {
         end += width;
     }
     size_t decimalAt = std::string::npos;  // digits before the decimal separator
-    if (dots && commas) decimalAt = lastDot > lastComma || lastComma == std::string::npos ? lastDot : lastComma;
+    if (dots && commas) decimalAt = lastDot > lastComma ? lastDot : lastComma;
     else if (dots == 1) decimalAt = lastDot;
     else if (commas == 1) decimalAt = lastComma;
     if (dots && commas && ((decimalAt == lastDot && dots > 1) || (decimalAt == lastComma && commas > 1)))
-        return false;  // "1.2.3,4" is no number
+        return false;  // "1,2.3,4" is no number
 
     std::string plain = decimalAt == std::string::npos ? digits : digits.substr(0, decimalAt) + "." + digits.substr(decimalAt);
     char* stop = nullptr;

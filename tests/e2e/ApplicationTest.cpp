@@ -113,9 +113,7 @@ TEST_F(Applet, ShowsTheStatisticsPageWithCoreTempFiguresAndSlidesToTheMenu) {
     ASSERT_EQ(statistics.bytes.size(), 307200u);
     // Core Temp's name, clock text and voltage in teal, the hottest core
     // at the panel's lower right; no reminder to start it.
-    constexpr uint32_t teal = 0x00C8C8;
-    for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, teal)) << top;
-    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, teal)) << "temperature";
+    expectProcessorShown(statistics);
     // No card on this machine: the yellow message.
     EXPECT_TRUE(statistics.hasColourIn(4, 113, 200, 147, 0xC8C850)) << "no GPU";
     // The black band with the white date and time.
@@ -129,7 +127,7 @@ TEST_F(Applet, ShowsTheStatisticsPageWithCoreTempFiguresAndSlidesToTheMenu) {
     EXPECT_TRUE(sliding.hasColourIn(8, 20, 8, 200, 0x000000, 0)) << "the date band moved up";
     EXPECT_TRUE(sliding.hasColourIn(295, 120, 310, 239, 0xFFFFFF, 0)) << "the arrow came up";
     EXPECT_NE(sliding.rgb(8, 236), 0u);
-    EXPECT_FALSE(listed.hasColourIn(4, 6, 150, 60, teal));
+    EXPECT_FALSE(listed.hasColourIn(4, 6, 150, 60, statisticsText::teal));
     EXPECT_EQ(listed.rgb(300, 18), 0xFFFFFFu) << "the arrow to the options page";
 }
 
@@ -175,20 +173,12 @@ TEST_F(Applet, TakesHwInfoWithoutCoreTempForTheProcessorAndAnyCard) {
     auto frame = [&](const EmulatorCall& call) { return Capture{capturedBytes(dir, capturedNumber(call.rest))}; };
     Capture statistics = frame(pictures[25]);
     ASSERT_EQ(statistics.bytes.size(), 307200u);
-    // The processor's name, clock and voltage lines and its temperature, in teal.
-    constexpr uint32_t teal = 0x00C8C8, green = 0x32C864, yellow = 0xC8C850;
-    for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, teal)) << top;
-    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, teal)) << "temperature";
-    // The card's name, clock and temperature in green, and neither yellow
-    // message: no "no supported GPU", every figure read.
-    EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, green)) << "name";
-    EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, green)) << "clock";
-    EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, green)) << "temperature";
-    EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, yellow, 10)) << "a message";
+    expectProcessorShown(statistics);
+    expectCardShown(statistics);
 
     // The temperature text until the processor's reading changed: the same
     // whatever the drive did, then another within two seconds.
-    auto temperature = [&](const Capture& c) { return pixelsOf(c, 100, 80, 206, 107, teal); };
+    auto temperature = [&](const Capture& c) { return pixelsOf(c, 100, 80, 206, 107, statisticsText::teal); };
     const std::vector<int> before = temperature(statistics);
     ASSERT_FALSE(before.empty());
     double changedAt = 0;
@@ -319,8 +309,7 @@ TEST_F(Applet, ARealHwInfoDumpPublishedAsItIsFillsBothPanelsWithTheDiscreteCard)
                            L"AMD Radeon RX 7800 XT|16368|0|1002;AMD Radeon(TM) Graphics|512|16000|1002");
     ASSERT_EQ(statistics.bytes.size(), 307200u);
     // Name, clock and voltage lines, and the temperature.
-    for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, tealText)) << top;
-    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, tealText)) << "processor temperature";
+    expectProcessorShown(statistics);
     // The RX 7800 XT's name, clock and temperature, not "No supported discrete GPU found";
     // its name is wider than the Radeon 610M's beside it would be.
     EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, greenText)) << "card name";

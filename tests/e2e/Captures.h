@@ -3,6 +3,8 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -21,6 +23,27 @@ struct Capture {
         return false;
     }
 };
+
+// The statistics page's colours of text.
+namespace statisticsText {
+constexpr uint32_t teal = 0x00C8C8, green = 0x32C864, yellow = 0xC8C850;
+}
+
+// The processor's name, clock and voltage lines and its temperature, in teal.
+inline void expectProcessorShown(const Capture& statistics) {
+    for (int top : {6, 26, 46})
+        EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, statisticsText::teal)) << top;
+    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, statisticsText::teal)) << "the processor's temperature";
+}
+
+// The card's name, clock and temperature in green, and no yellow message
+// (no "no supported GPU", every figure read).
+inline void expectCardShown(const Capture& statistics) {
+    EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, statisticsText::green)) << "the card's name";
+    EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, statisticsText::green)) << "its clock";
+    EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, statisticsText::green)) << "its temperature";
+    EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, statisticsText::yellow, 10)) << "a message";
+}
 
 // The bytes of the emulator's captured picture number n in dir; empty when
 // there is none.

@@ -19,7 +19,8 @@ using testsupport::EnvVar;
 
 namespace {
 
-constexpr uint32_t teal = 0x00C8C8, green = 0x32C864, yellow = 0xC8C850, amber = 0xFF961C;
+using statisticsText::teal;
+constexpr uint32_t amber = 0xFF961C;
 
 class WebServerSource : public testing::Test {
 protected:
@@ -80,12 +81,8 @@ TEST_F(WebServerSource, GivesTheProcessorAndTheCardWithVideoMemoryAsUsedOverTota
     ASSERT_GT(r.pictures.size(), 50u);
     Capture statistics = r.frame(45);
     ASSERT_EQ(statistics.bytes.size(), 307200u);
-    for (int top : {6, 26, 46}) EXPECT_TRUE(statistics.hasColourIn(4, top, 150, top + 16, teal)) << top;
-    EXPECT_TRUE(statistics.hasColourIn(150, 84, 204, 105, teal)) << "the processor's temperature";
-    EXPECT_TRUE(statistics.hasColourIn(4, 113, 150, 129, green)) << "the card's name";
-    EXPECT_TRUE(statistics.hasColourIn(4, 133, 150, 149, green)) << "its clock";
-    EXPECT_TRUE(statistics.hasColourIn(150, 189, 204, 210, green)) << "its temperature";
-    EXPECT_FALSE(statistics.hasColourIn(4, 113, 226, 208, yellow, 10)) << "no message";
+    expectProcessorShown(statistics);
+    expectCardShown(statistics);
     EXPECT_TRUE(statistics.hasColourIn(209, 120, 226, 200, amber, 70)) << "the video memory bar, 95 % in use";
     EXPECT_GT(http.requests(), 1);
     EXPECT_LT(http.requests(), 8) << "about one request a second";
