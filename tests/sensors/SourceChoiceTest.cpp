@@ -158,6 +158,24 @@ TEST(SourceChoice, AProgramsOwnHintComesBeforeTheStartHint) {
     EXPECT_EQ(f.stats.sensorHint, L"Start CoreTemp!") << "another program's hint is not the chosen one's";
 }
 
+TEST(SourceChoice, OfSeveralUnusableProgramsTheFirstGivesTheHintAndTheCard) {
+    const SensorSet card = {{L"NVIDIA GeForce RTX 4070", L"/gpu-nvidia/0", SensorType::Temperature, L"GPU Core",
+                             L"\u00B0C", 50}};
+    // One that stopped sharing, then one without a processor temperature.
+    Fixture f;
+    f.second->hintText = L"Turn on sharing";
+    f.third->running = true;
+    f.third->set = card;
+    EXPECT_EQ(f.cycle(SensorSource::Automatic), L"Third");
+    EXPECT_EQ(f.stats.sensorHint, L"Turn on sharing");
+
+    // Two with readings but no processor temperature: the first one's card.
+    f.second->running = true;
+    f.second->set = card;
+    EXPECT_EQ(f.cycle(SensorSource::Automatic), L"Second");
+    EXPECT_FALSE(f.stats.sensorSourceAnswered);
+}
+
 TEST(SourceChoice, TheTableHasEverySourceOnceInAutomaticsOrder) {
     const SensorSource order[] = {SensorSource::CoreTemp, SensorSource::HWiNFO, SensorSource::LibreWebServer,
                                   SensorSource::HardwareMonitor};
