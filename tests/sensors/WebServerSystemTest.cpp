@@ -83,6 +83,9 @@ TEST(WebServer, AnswersThatAreNotItsTreeGiveNothing) {
         HttpStatus status;
     } cases[] = {
         {"HTML", {"<html>Libre Hardware Monitor</html>", 200, 0, "", ""}, HttpStatus::Ok},
+        {"a tree without one reading",
+         {R"({"id":0,"Text":"Sensor","Min":"","Value":"","Max":"","ImageURL":"","Children":[]})", 200, 0, "", ""},
+         HttpStatus::Ok},
         {"not found", {"", 404, 0, "", ""}, HttpStatus::OtherStatus},
         {"larger than a few MB", {std::string(maxWebServerBody + 1, ' '), 200, 0, "", ""}, HttpStatus::TooLarge},
     };
