@@ -82,7 +82,6 @@ bool LcdOutput::endFrame(bool colourAccepted, bool monoAccepted) {
     };
     answer(colour, colourAccepted);
     answer(mono, monoAccepted);
-    if (!mono.present) monoSent = 0;
     return goneAll();
 }
 
@@ -97,7 +96,8 @@ bool LcdOutput::followPlugs(int64_t nowMs) {
     };
     if (colour.link.checkDue(nowMs)) follow(colour, device->sdkReportsConnected());
     if (mono.link.checkDue(nowMs)) follow(mono, device->sdkReportsMono());
-    // Whatever it had, it may have lost while away.
+    // Whatever it had, it may have lost while away; the next frame's look
+    // comes before any picture, whichever way it went.
     if (!mono.present) monoSent = 0;
     return goneAll();
 }
