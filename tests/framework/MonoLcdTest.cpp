@@ -192,6 +192,14 @@ TEST_F(MonoPages, TheButtonsWalkTheViewPagesAndTheMenus) {
     EXPECT_EQ(first->oks, 0);
 }
 
+TEST_F(MonoPages, ButtonsPressedTogetherActAsTheLeftmostAlone) {
+    Tiravo::MonoButtons both;
+    both.set(Next, true, true);
+    both.set(Menu, true, true);
+    ASSERT_TRUE(app.runFrame(nullptr, &both));
+    EXPECT_EQ(where(), L"second") << "the next view, no menu over it";
+}
+
 TEST_F(MonoPages, OkOnAViewIsThePagesAndExitAppletEndsTheProgramAfterTheFrame) {
     ASSERT_TRUE(presses({Next, Ok, Ok}));
     EXPECT_EQ(second->oks, 2);
