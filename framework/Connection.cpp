@@ -66,6 +66,11 @@ bool LcdOutput::show(const Canvas& canvas) {
 
 bool LcdOutput::showBlack() { return !colour.present || device->setBackground(blackRows()); }
 
+bool LcdOutput::showMonoBlack() {
+    static const BYTE black[MonoPixelBytes] = {};
+    return showMono(black, monoBlack);
+}
+
 bool LcdOutput::showMono(const BYTE* pixels, uint64_t version) {
     // The SDK keeps the mono picture: a picture already there is not sent
     // again, which is most frames of a page of figures.
@@ -236,8 +241,7 @@ void Connection::showMono(const BYTE* pixels, uint64_t version) {
 void Connection::showDark() {
     if (!lcd) return;
     accepted = lcd->showBlack();
-    static const BYTE black[MonoPixelBytes] = {};
-    monoAccepted = lcd->showMono(black, LcdOutput::monoBlack);
+    monoAccepted = lcd->showMonoBlack();
 }
 
 void Connection::endFrame() {
