@@ -66,6 +66,11 @@ bool LcdOutput::show(const Canvas& canvas) {
 
 bool LcdOutput::showBlack() { return !colour.present || device->setBackground(blackRows()); }
 
+bool LcdOutput::showMonoBlack() {
+    static const BYTE black[MonoPixelBytes] = {};
+    return showMono(black, monoBlack);
+}
+
 bool LcdOutput::showMono(const BYTE* pixels, uint64_t version) {
     // The SDK keeps the mono picture: a picture already there is not sent
     // again, which is most frames of a page of figures.
@@ -82,7 +87,6 @@ bool LcdOutput::endFrame(bool colourAccepted, bool monoAccepted) {
     };
     answer(colour, colourAccepted);
     answer(mono, monoAccepted);
-    if (!mono.present) monoSent = 0;
     return goneAll();
 }
 
@@ -97,7 +101,8 @@ bool LcdOutput::followPlugs(int64_t nowMs) {
     };
     if (colour.link.checkDue(nowMs)) follow(colour, device->sdkReportsConnected());
     if (mono.link.checkDue(nowMs)) follow(mono, device->sdkReportsMono());
-    // Whatever it had, it may have lost while away.
+    // Whatever it had, it may have lost while away; the next frame's look
+    // comes before any picture, whichever way it went.
     if (!mono.present) monoSent = 0;
     return goneAll();
 }
@@ -236,8 +241,7 @@ void Connection::showMono(const BYTE* pixels, uint64_t version) {
 void Connection::showDark() {
     if (!lcd) return;
     accepted = lcd->showBlack();
-    static const BYTE black[MonoPixelBytes] = {};
-    monoAccepted = lcd->showMono(black, LcdOutput::monoBlack);
+    monoAccepted = lcd->showMonoBlack();
 }
 
 void Connection::endFrame() {

@@ -81,6 +81,8 @@ public:
     bool show(const Canvas& canvas);
     // An opaque black picture; false when refused.
     bool showBlack();
+    // The mono LCD's all dark, once; false when refused.
+    bool showMonoBlack();
     // The mono picture of the given version, handed over only when the LCD
     // has not had it yet; false when refused.
     bool showMono(const BYTE* pixels, uint64_t version);
@@ -91,10 +93,10 @@ public:
     // left.
     bool followPlugs(int64_t nowMs);
 
+private:
     // The version that stands for the black mono picture.
     static constexpr uint64_t monoBlack = ~uint64_t{0};
 
-private:
     explicit LcdOutput(std::unique_ptr<LcdDevice> device);
     bool goneAll() const { return !colour.present && !mono.present; }
 

@@ -58,19 +58,17 @@ bool LcdDevice::init() {
     return open;
 }
 
-void LcdDevice::poll() {
-    for (int i = 0; i < ButtonCount; ++i) {
-        bool down = lcdIsButtonPressed && lcdIsButtonPressed(buttonCodes[i]);
-        state.set(i, down && !state.held(i), down);
+template <class Buttons, int Count>
+void LcdDevice::pollInto(Buttons& buttons, const int (&codes)[Count]) {
+    for (int i = 0; i < Count; ++i) {
+        bool down = lcdIsButtonPressed && lcdIsButtonPressed(codes[i]);
+        buttons.set(i, down && !buttons.held(i), down);
     }
 }
 
-void LcdDevice::pollMono() {
-    for (int i = 0; i < MonoButtonCount; ++i) {
-        bool down = lcdIsButtonPressed && lcdIsButtonPressed(monoButtonCodes[i]);
-        monoState.set(i, down && !monoState.held(i), down);
-    }
-}
+void LcdDevice::poll() { pollInto(state, buttonCodes); }
+
+void LcdDevice::pollMono() { pollInto(monoState, monoButtonCodes); }
 
 bool LcdDevice::sdkReportsConnected() { return !lcdIsConnected || lcdIsConnected(colourLcd); }
 

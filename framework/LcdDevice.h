@@ -65,6 +65,10 @@ private:
     using SetBackgroundFn = bool(__cdecl*)(BYTE* bitmap);
     using VoidFn = void(__cdecl*)();
 
+    // Pressed flags are rising edges since the last poll of the same buttons.
+    template <class Buttons, int Count>
+    void pollInto(Buttons& buttons, const int (&codes)[Count]);
+
     bool open = false;
     ButtonState state{};
     MonoButtons monoState{};

@@ -59,15 +59,13 @@ bool MonoLcd::frame(const MonoButtons& buttons, int64_t nowMs) {
     if (views.empty()) return running;
     if (buttons.anyPressed()) {
         labelsUntil = nowMs + MonoLabelsMs;
-        labelsArmed = true;
     }
     navigate(buttons, running);
     MonoPage* shown = active();
     for (auto& page : pages)
         if (!page->update(page.get() == shown, buttons)) running = false;
     shown->draw(buttons);
-    bool labels = labelsArmed && labelPainter && nowMs < labelsUntil;
-    if (!labels) labelsArmed = false;
+    bool labels = labelPainter && nowMs < labelsUntil;
     compose(labels);
     return running;
 }

@@ -5,6 +5,7 @@
 #include "MonoPage.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -57,8 +58,8 @@ private:
     // Menus open above the view page, innermost last.
     std::vector<MonoPage*> menus;
     MonoLabelPainter labelPainter = nullptr;
-    int64_t labelsUntil = 0;
-    bool labelsArmed = false;
+    // The end of the labels of the last press; none before the first.
+    int64_t labelsUntil = std::numeric_limits<int64_t>::min();
 
     std::unique_ptr<MonoSurface> output;  // a page's picture with the labels over it
     std::vector<BYTE> bytes = std::vector<BYTE>(MonoPixelBytes);

@@ -104,9 +104,7 @@ void readWebServer(HWND dialog, WebServerSettings& server) {
         if (value >= 1 && value <= 65535) server.port = static_cast<uint32_t>(value);
     }
     server.user = itemText(dialog, webServerUserId);
-    std::wstring password = itemText(dialog, webServerPasswordId);
-    server.password = password;
-    SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
+    server.password = itemText(dialog, webServerPasswordId);
 }
 
 // The stored preferences with the dialog's choices over them; what the

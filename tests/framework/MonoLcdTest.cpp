@@ -7,6 +7,7 @@
 #include "MonoPage.h"
 #include "Page.h"
 #include "TestSupport.h"
+#include "Transition.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ public:
 // A colour page that draws nothing new after its first frame.
 class StillPage : public Tiravo::Page {
 public:
-    StillPage(Tiravo::App* app) : Page(L"still", app) { countChanges(); }
+    StillPage(Tiravo::App* app, std::wstring name = L"still") : Page(std::move(name), app) { countChanges(); }
     void loadResources(Tiravo::Canvas*) override {}
     bool update(bool, const Tiravo::ButtonState*) override { return true; }
     void draw(Tiravo::Canvas*, const Tiravo::ButtonState*) override {
@@ -38,6 +39,17 @@ public:
         painted = true;
     }
     bool painted = false;
+};
+
+// A colour page that goes to the page named on the up button.
+class SwitchingPage : public StillPage {
+public:
+    SwitchingPage(Tiravo::App* app, std::wstring to) : StillPage(app, L"from"), to(std::move(to)) {}
+    bool update(bool isActive, const Tiravo::ButtonState* buttons) override {
+        if (isActive && buttons && buttons->up) app->switchPage(app->findPage(to), Tiravo::SlideFromRight);
+        return true;
+    }
+    std::wstring to;
 };
 
 // A view page lighting a column of its own, so each page's picture differs;
@@ -190,6 +202,14 @@ TEST_F(MonoPages, TheButtonsWalkTheViewPagesAndTheMenus) {
     }
     EXPECT_EQ(app.commands, std::vector<int32_t>{Tiravo::CommandAbout});
     EXPECT_EQ(first->oks, 0);
+}
+
+TEST_F(MonoPages, ButtonsPressedTogetherActAsTheLeftmostAlone) {
+    Tiravo::MonoButtons both;
+    both.set(Next, true, true);
+    both.set(Menu, true, true);
+    ASSERT_TRUE(app.runFrame(nullptr, &both));
+    EXPECT_EQ(where(), L"second") << "the next view, no menu over it";
 }
 
 TEST_F(MonoPages, OkOnAViewIsThePagesAndExitAppletEndsTheProgramAfterTheFrame) {
@@ -345,6 +365,21 @@ TEST_F(BothLcds, EachLcdGoesAndComesBackWhileTheOtherStays) {
     while (!app->isLcdMode() && clock.now - start <= 5000) frame();
     EXPECT_LE(clock.now - start, 1000);
     EXPECT_EQ(lcd.counts().inits, 1) << "one session all along";
+}
+
+TEST_F(BothLcds, AMonoPressInTheFrameOfAColourPageSwitchStillActs) {
+    start(true, true);
+    auto* from = new SwitchingPage(app.get(), L"to");
+    app->addPage(from, false);
+    app->addPage(new StillPage(app.get(), L"to"), false);
+    app->switchPage(from, Tiravo::SlideFromRight);
+    for (int i = 0; i < 20; ++i) frame();
+    // Up on the colour keyboard and button 2 on the mono one, in one frame.
+    lcd.set(true, true, 0, 0x1000);
+    lcd.setMono(true, 0, 0x0002);
+    frame();
+    EXPECT_EQ(app->getActivePage()->getName(), L"to");
+    EXPECT_EQ(app->getActiveMonoPage()->getName(), L"second") << "the switch's poll left the mono press";
 }
 
 TEST_F(BothLcds, ThreeRefusedMonoPicturesSendOnlyTheMonoLcdAway) {
