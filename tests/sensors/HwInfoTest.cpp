@@ -281,6 +281,28 @@ TEST(HwInfoProgram, APublisherStuckHoldingItsMutexGetsItsLastReadingsAgain) {
     EXPECT_TRUE(fresh.read(set));
 }
 
+TEST(HwInfoProgram, ReadingsFromBeforeItClosedAreNotHandedOutForARestartBusyWithItsMutex) {
+    HwInfoProgram program;
+    SensorSet set;
+    {
+        Publisher hwinfo;
+        ASSERT_TRUE(hwinfo.ok());
+        hwinfo.publish(amdDesktopWithIntelCard(50.0));
+        ASSERT_TRUE(program.read(set));
+    }
+    EXPECT_FALSE(program.read(set)) << "closed";
+    Publisher restarted;
+    ASSERT_TRUE(restarted.ok());
+    restarted.publish(amdDesktopWithIntelCard(70.0));
+    {
+        MutexHolder busy(restarted.mutexHandle());
+        EXPECT_FALSE(program.read(set)) << "the readings of before it closed";
+        EXPECT_TRUE(set.empty());
+    }
+    ASSERT_TRUE(program.read(set));
+    EXPECT_EQ(set[6].value, 70.0);
+}
+
 TEST(HwInfoProgram, AMutexAbandonedByADeadPublisherIsReadFreshAndGivenBack) {
     Publisher hwinfo;
     ASSERT_TRUE(hwinfo.ok());
